@@ -1,0 +1,204 @@
+// The platform layer: everything the game needs from the operating system,
+// in the game's own terms. It is the only code that talks to SDL.
+//
+// One contract, two backends (link exactly one):
+//   platform_sdl.cpp    - the real game: an SDL2 window with an OpenGL context,
+//                         SDL's event queue, message box, cursor and keyboard.
+//   platform_script.cpp - tests and the replay runner: time, pointer, buttons,
+//                         keys, focus and window messages come from a script
+//                         (platform/script.h); OpenGL is a real Mesa context
+//                         on SDL's offscreen video driver.
+// The code above this header can't tell which one runs.
+//
+// Supports:
+//   - one window with a client area of an exact size at desktop (0, 0),
+//     framed and resizable, or a borderless popup for fullscreen
+//   - reading the current display mode, switching to an exact width x height
+//     (refused when the display has no such mode) and restoring it
+//   - a pixel-format request (RGBA, double buffer, colour and depth bits),
+//     an OpenGL 1.1 compatible context, make-current, delete, buffer swap
+//     (no swap interval is set)
+//   - a message queue: size, paint, close (the close box, SIGINT, SIGTERM)
+//     and quit with its code; peek-and-remove without waiting
+//   - a modal message box with one OK button
+//   - the system cursor's display counter (hidden while below 0), the
+//     desktop cursor position (y down), the key state of virtual keys
+//   - a 32-bit millisecond counter from a monotonic clock, counting from the
+//     program's start and wrapping at 2^32
+//   - keyboard and mouse snapshot devices that are acquired, read and lost
+//     when the window loses the foreground
+// Doesn't support:
+//   - more than one window, child windows, menus, icons
+//   - text input, key repeat, key messages (input is read by snapshot)
+//   - vsync control, multisampling, stencil or accumulation buffers
+//   - more than one display
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+struct Window;    // the one main window; owned by the layer
+struct GLContext; // an OpenGL rendering context
+
+// ---- display modes -------------------------------------------------------
+
+struct DisplayMode {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+
+// The mode the display shows now. False when it can't be read.
+bool GetCurrentDisplayMode(DisplayMode* mode);
+// Switches to exactly width x height at the current depth, for as long as the
+// program runs. False (and nothing changed) when the display has no such mode.
+bool ChangeDisplayMode(int width, int height);
+// Back to the desktop's own mode; harmless when nothing was changed.
+void RestoreDisplayMode();
+
+// ---- the window ------------------------------------------------------------
+
+enum class WindowStyle { Framed, Popup };
+
+// Creates, shows and focuses the window with a client area of exactly
+// width x height, its outer top-left corner at desktop (0, 0). Null on failure
+// (including a size of 0 or less).
+Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style);
+// The client area's size, as the window has it now.
+void GetClientSize(Window* window, int* width, int* height);
+
+// ---- OpenGL ----------------------------------------------------------------
+
+struct PixelFormatRequest {
+    int colorBits = 24; // 0..255
+    int depthBits = 24; // 0..255
+    bool doubleBuffer = true;
+};
+
+// The index (1 or more) of the format closest to the request, or 0 when the
+// request can't be met at all.
+int ChoosePixelFormat(Window* window, const PixelFormatRequest& request);
+// Gives the window the chosen format. False on failure.
+bool SetPixelFormat(Window* window, int formatIndex);
+// A compatibility-profile context for the window's pixel format; null when none
+// could be made (for example when no pixel format was set).
+GLContext* CreateContext(Window* window);
+// Makes the context current on the window; null, null releases the current one.
+bool MakeCurrent(Window* window, GLContext* context);
+void DeleteContext(GLContext* context);
+void SwapBuffers(Window* window);
+
+// ---- messages --------------------------------------------------------------
+
+enum class MessageType {
+    Size,  // the client area changed: width, height
+    Paint, // the window wants repainting
+    Close, // the user asked to close the window (close box, SIGINT, SIGTERM)
+    Quit,  // the loop should end: code
+};
+
+struct Message {
+    MessageType type = MessageType::Paint;
+    int width = 0;  // Size
+    int height = 0; // Size
+    int code = 0;   // Quit
+};
+
+// Takes the oldest pending message off the queue; false when there is none.
+// Never waits.
+bool PeekMessage(Message* message);
+// Queues a Quit message with the given code behind the pending ones.
+void PostQuitMessage(int code);
+
+// ---- user interface --------------------------------------------------------
+
+// A modal box with the caption and one OK button; returns when it is closed.
+void MessageBox(const char* text, const char* caption);
+// Adds 1 (show) or -1 (hide) to the system cursor's display counter and
+// returns the new count. The cursor is visible while the count is 0 or more.
+int ShowCursor(bool show);
+// The desktop cursor position in pixels, y growing downwards.
+void GetCursorPos(int* x, int* y);
+
+// Virtual keys the game reads.
+enum VirtualKey : int {
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+    VK_A = 0x41,
+    VK_D = 0x44,
+    VK_S = 0x53,
+    VK_W = 0x57,
+};
+// Bit 0x80 is set while the key is down.
+int16_t GetKeyState(int virtualKey);
+
+// Milliseconds since the program started, wrapping at 2^32.
+uint32_t TimeGetTime();
+
+// ---- input devices ---------------------------------------------------------
+//
+// Snapshot devices for the keyboard and the mouse. Every call returns a result
+// code: 0 or more is success, negative is failure. A device is acquired with
+// Acquire, which fails while the window is not in the foreground; it loses the
+// acquisition when the window loses the foreground, and from then on reads fail
+// with InputLost until it is acquired again.
+
+struct InputSystem;
+struct InputDevice;
+
+enum InputResult : int {
+    InputOk = 0,
+    InputFailed = -1,     // the call failed
+    InputLost = -2,       // the device is not acquired (lost the foreground)
+    InputNotForeground = -3, // Acquire while the window is in the background
+};
+
+enum class DeviceKind { Keyboard, Mouse };
+enum class DataFormat { Keyboard, Mouse }; // 256-byte snapshot, 16-byte snapshot
+
+enum CooperativeFlags : int {
+    CoopExclusive = 1,
+    CoopNonExclusive = 2,
+    CoopForeground = 4,
+    CoopBackground = 8,
+};
+
+// The keyboard snapshot: 256 bytes, indexed by PC set-1 scan code (KEY_*),
+// bit 0x80 set while the key is down.
+constexpr int kKeyboardStateSize = 256;
+enum KeyCode : int {
+    KEY_ESCAPE = 0x01,
+    KEY_W = 0x11,
+    KEY_A = 0x1E,
+    KEY_S = 0x1F,
+    KEY_D = 0x20,
+    KEY_SPACE = 0x39,
+    KEY_UP = 0xC8,
+    KEY_LEFT = 0xCB,
+    KEY_RIGHT = 0xCD,
+    KEY_DOWN = 0xD0,
+};
+
+// The mouse snapshot: relative motion since the last read and four buttons,
+// bit 0x80 set while down. 16 bytes.
+struct MouseState {
+    int32_t lX = 0;
+    int32_t lY = 0;
+    int32_t lZ = 0;
+    uint8_t rgbButtons[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(MouseState) == 16);
+
+int CreateInputSystem(InputSystem** system);
+int CreateDevice(InputSystem* system, DeviceKind kind, InputDevice** device);
+int SetDataFormat(InputDevice* device, DataFormat format);
+int SetCooperativeLevel(InputDevice* device, Window* window, int flags);
+int Acquire(InputDevice* device);
+int Unacquire(InputDevice* device);
+// Copies the snapshot (size must match the data format) into data.
+int GetDeviceState(InputDevice* device, int size, void* data);
+
+} // namespace plat
