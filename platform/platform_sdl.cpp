@@ -1,1 +1,307 @@
-// filled in below
+// SDL2 backend: the platform the game runs on.
+//
+// Supports: one SDL window with an OpenGL compatibility context (framed and
+// resizable, or borderless at a display mode of its own for fullscreen), SDL's
+// event queue turned into size / paint / close messages (SDL turns SIGINT and
+// SIGTERM into a quit event, which arrives here as a close request), SDL's
+// message box, the system cursor's visibility, the global (desktop) pointer
+// position, the keyboard and the mouse buttons as snapshot devices that follow
+// the window's input focus, and a steady millisecond clock.
+// Doesn't support: more than the first display; display modes other than those
+// SDL lists for it; key repeat or text input; a swap interval (none is set, so
+// the loop runs unthrottled).
+#include "platform/input_devices.h"
+#include "platform/sdl_shared.h"
+
+#include <chrono>
+#include <deque>
+
+namespace plat {
+namespace {
+
+const auto g_start = std::chrono::steady_clock::now();
+
+Window* g_window = nullptr;
+std::deque<Message> g_queue;
+int g_cursorCount = 0;
+bool g_videoReady = false;
+bool g_modeChanged = false;
+SDL_DisplayMode g_pendingMode{};
+PixelFormatRequest g_lastRequest;
+
+bool EnsureVideo() {
+    if (g_videoReady) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // The game draws its own cursor sprite and reads the pointer itself.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    g_videoReady = true;
+    return true;
+}
+
+void Post(const Message& message) { g_queue.push_back(message); }
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+    Message message;
+    switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (g_window) {
+            g_window->width = event.data1;
+            g_window->height = event.data2;
+        }
+        message.type = MessageType::Size;
+        message.width = event.data1;
+        message.height = event.data2;
+        Post(message);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        message.type = MessageType::Paint;
+        Post(message);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        message.type = MessageType::Close;
+        Post(message);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SetForeground(true);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        SetForeground(false);
+        break;
+    default:
+        break;
+    }
+}
+
+int ButtonIndex(Uint8 sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    default: return -1;
+    }
+}
+
+// Drains SDL's queue: window events become messages, input events go to the
+// devices' feed.
+void PumpEvents() {
+    if (!g_videoReady) return;
+    SDL_Event event;
+    InputFeed& feed = Feed();
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT: {
+            Message message;
+            message.type = MessageType::Close;
+            Post(message);
+            break;
+        }
+        case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+        case SDL_MOUSEMOTION:
+            feed.motionX += event.motion.xrel;
+            feed.motionY += event.motion.yrel;
+            break;
+        case SDL_MOUSEWHEEL: feed.motionZ += event.wheel.y * 120; break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int index = ButtonIndex(event.button.button);
+            if (index >= 0) feed.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const int code = PcScanCode(event.key.keysym.scancode);
+            if (code > 0) feed.keys[code] = event.type == SDL_KEYDOWN ? 0x80 : 0;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// ---- device hooks ----------------------------------------------------------------
+
+bool BackendFailsStep(DeviceStep) { return false; }
+void BackendPumpInput() { PumpEvents(); }
+
+// ---- display modes ---------------------------------------------------------------
+
+bool GetCurrentDisplayMode(DisplayMode* mode) {
+    if (!mode || !EnsureVideo()) return false;
+    SDL_DisplayMode current;
+    if (SDL_GetCurrentDisplayMode(0, &current) != 0) return false;
+    mode->width = current.w;
+    mode->height = current.h;
+    mode->bitsPerPixel = int(SDL_BITSPERPIXEL(current.format));
+    return true;
+}
+
+bool ChangeDisplayMode(int width, int height) {
+    if (!EnsureVideo()) return false;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        if (mode.w == width && mode.h == height) {
+            g_pendingMode = mode;
+            g_pendingMode.format = desktop.format; // the depth stays the desktop's
+            g_modeChanged = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RestoreDisplayMode() {
+    if (g_modeChanged && g_window && g_window->fullscreenMode) {
+        SDL_SetWindowFullscreen(g_window->sdl, 0);
+        g_window->fullscreenMode = false;
+    }
+    g_modeChanged = false;
+}
+
+// ---- the window --------------------------------------------------------------------
+
+namespace {
+// A popup after a mode switch to a size other than the desktop's takes the
+// display over; one of the desktop's own size is a plain borderless window.
+Uint32 ModeFlags(int width, int height) {
+    if (!g_modeChanged) return 0;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == width && desktop.h == height)
+        return 0;
+    return SDL_WINDOW_FULLSCREEN;
+}
+} // namespace
+
+Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
+    if (!title || width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide)
+        return nullptr;
+    if (g_window || !EnsureVideo()) return nullptr;
+    Window* window = new Window;
+    window->title = title;
+    window->width = width;
+    window->height = height;
+    window->style = style;
+    const Uint32 extra = style == WindowStyle::Popup ? ModeFlags(width, height) : 0;
+    if (!CreateSdlWindow(window, PixelFormat{}, extra | SDL_WINDOW_HIDDEN)) {
+        delete window;
+        return nullptr;
+    }
+    if (extra & SDL_WINDOW_FULLSCREEN) {
+        SDL_SetWindowDisplayMode(window->sdl, &g_pendingMode);
+        window->fullscreenMode = true;
+    }
+    SDL_ShowWindow(window->sdl);
+    SDL_RaiseWindow(window->sdl);
+    g_window = window;
+    return window;
+}
+
+void GetClientSize(Window* window, int* width, int* height) {
+    int w = 0, h = 0;
+    if (window && window->sdl) SDL_GetWindowSize(window->sdl, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+// ---- OpenGL ----------------------------------------------------------------------------
+
+int ChoosePixelFormat(Window* window, const PixelFormatRequest& request) {
+    if (!window) return 0;
+    PixelFormat candidates[8];
+    if (PixelFormatCandidates(request, candidates, 8) == 0) return 0;
+    g_lastRequest = request;
+    return 1;
+}
+
+bool SetPixelFormat(Window* window, int formatIndex) {
+    if (!window || formatIndex <= 0) return false;
+    SDL_Window* before = window->sdl;
+    const Uint32 extra = window->fullscreenMode ? SDL_WINDOW_FULLSCREEN : 0;
+    if (!ApplyPixelFormat(window, g_lastRequest, extra)) return false;
+    if (window->sdl != before) {
+        // The format needed a new window: put it where the old one was.
+        if (window->fullscreenMode) SDL_SetWindowDisplayMode(window->sdl, &g_pendingMode);
+        SDL_ShowWindow(window->sdl);
+        SDL_RaiseWindow(window->sdl);
+    }
+    window->formatSet = true;
+    return true;
+}
+
+GLContext* CreateContext(Window* window) {
+    if (!window || !window->formatSet) return nullptr;
+    SDL_GLContext sdl = SDL_GL_CreateContext(window->sdl);
+    if (!sdl) return nullptr;
+    return new GLContext{sdl, window};
+}
+
+bool MakeCurrent(Window* window, GLContext* context) {
+    if (!window || !context) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    return SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0;
+}
+
+void DeleteContext(GLContext* context) {
+    if (!context) return;
+    if (SDL_GL_GetCurrentContext() == context->sdl) SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(context->sdl);
+    delete context;
+}
+
+void SwapBuffers(Window* window) {
+    if (window && window->sdl) SDL_GL_SwapWindow(window->sdl);
+}
+
+// ---- messages ----------------------------------------------------------------------------
+
+bool PeekMessage(Message* message) {
+    if (g_queue.empty()) PumpEvents();
+    if (g_queue.empty()) return false;
+    if (message) *message = g_queue.front();
+    g_queue.pop_front();
+    return true;
+}
+
+void PostQuitMessage(int code) {
+    Message message;
+    message.type = MessageType::Quit;
+    message.code = code;
+    Post(message);
+}
+
+// ---- user interface ------------------------------------------------------------------------
+
+void MessageBox(const char* text, const char* caption) {
+    // SDL's message box runs its own modal loop and works before the video
+    // subsystem is up.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
+                             nullptr);
+}
+
+int ShowCursor(bool show) {
+    g_cursorCount += show ? 1 : -1;
+    if (g_videoReady) SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return g_cursorCount;
+}
+
+void GetCursorPos(int* x, int* y) {
+    int gx = 0, gy = 0;
+    if (g_videoReady) SDL_GetGlobalMouseState(&gx, &gy);
+    if (x) *x = gx;
+    if (y) *y = gy;
+}
+
+int16_t GetKeyState(int virtualKey) { return FeedKeyState(virtualKey); }
+
+uint32_t TimeGetTime() {
+    const auto elapsed = std::chrono::steady_clock::now() - g_start;
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+} // namespace plat

@@ -1,0 +1,144 @@
+#include "platform/input_devices.h"
+#include "platform/sdl_shared.h"
+
+#include <cstring>
+#include <vector>
+
+namespace plat {
+
+struct InputSystem {
+    int unused = 0;
+};
+
+struct InputDevice {
+    DeviceKind kind = DeviceKind::Keyboard;
+    bool formatSet = false;
+    bool cooperativeSet = false;
+    bool acquired = false;
+};
+
+namespace {
+InputFeed g_feed;
+std::vector<InputDevice*> g_devices;
+std::vector<InputSystem*> g_systems;
+int g_calls = 0;
+
+bool Fails(DeviceStep step) { return BackendFailsStep(step); }
+} // namespace
+
+InputFeed& Feed() { return g_feed; }
+
+int16_t FeedKeyState(int virtualKey) {
+    for (int code = 0; code < kKeyboardStateSize; ++code)
+        if (VirtualKeyOfScanCode(code) == virtualKey && (g_feed.keys[code] & 0x80))
+            return int16_t(0xFF80);
+    return 0;
+}
+
+void SetForeground(bool foreground) {
+    g_feed.foreground = foreground;
+    if (!foreground)
+        for (InputDevice* device : g_devices) device->acquired = false;
+}
+
+void ResetDevices() {
+    for (InputDevice* device : g_devices) delete device;
+    for (InputSystem* system : g_systems) delete system;
+    g_devices.clear();
+    g_systems.clear();
+    g_feed = InputFeed{};
+    g_calls = 0;
+}
+
+int DeviceCallCount() { return g_calls; }
+
+int CreateInputSystem(InputSystem** system) {
+    ++g_calls;
+    if (!system) return InputFailed;
+    *system = nullptr;
+    if (Fails(DeviceStep::CreateSystem)) return InputFailed;
+    *system = new InputSystem;
+    g_systems.push_back(*system);
+    return InputOk;
+}
+
+int CreateDevice(InputSystem* system, DeviceKind kind, InputDevice** device) {
+    ++g_calls;
+    if (!system || !device) return InputFailed;
+    *device = nullptr;
+    if (Fails(kind == DeviceKind::Keyboard ? DeviceStep::CreateKeyboard : DeviceStep::CreateMouse))
+        return InputFailed;
+    *device = new InputDevice;
+    (*device)->kind = kind;
+    g_devices.push_back(*device);
+    return InputOk;
+}
+
+int SetDataFormat(InputDevice* device, DataFormat format) {
+    ++g_calls;
+    if (!device) return InputFailed;
+    const bool keyboard = device->kind == DeviceKind::Keyboard;
+    if (Fails(keyboard ? DeviceStep::KeyboardDataFormat : DeviceStep::MouseDataFormat))
+        return InputFailed;
+    if ((format == DataFormat::Keyboard) != keyboard) return InputFailed;
+    device->formatSet = true;
+    return InputOk;
+}
+
+int SetCooperativeLevel(InputDevice* device, Window* window, int flags) {
+    ++g_calls;
+    if (!device || !window) return InputFailed;
+    const bool keyboard = device->kind == DeviceKind::Keyboard;
+    if (Fails(keyboard ? DeviceStep::KeyboardCooperativeLevel : DeviceStep::MouseCooperativeLevel))
+        return InputFailed;
+    // Exactly one of each pair, as the usual device API insists.
+    const bool exclusive = flags & CoopExclusive, nonExclusive = flags & CoopNonExclusive;
+    const bool fore = flags & CoopForeground, back = flags & CoopBackground;
+    if (exclusive == nonExclusive || fore == back) return InputFailed;
+    device->cooperativeSet = true;
+    return InputOk;
+}
+
+int Acquire(InputDevice* device) {
+    ++g_calls;
+    if (!device || !device->formatSet) return InputFailed;
+    const bool keyboard = device->kind == DeviceKind::Keyboard;
+    if (Fails(keyboard ? DeviceStep::KeyboardAcquire : DeviceStep::MouseAcquire))
+        return InputFailed;
+    BackendPumpInput();
+    if (!g_feed.foreground) return InputNotForeground;
+    if (!device->acquired && !keyboard) g_feed.motionX = g_feed.motionY = g_feed.motionZ = 0;
+    device->acquired = true;
+    return InputOk;
+}
+
+int Unacquire(InputDevice* device) {
+    ++g_calls;
+    if (!device) return InputFailed;
+    device->acquired = false;
+    return InputOk;
+}
+
+int GetDeviceState(InputDevice* device, int size, void* data) {
+    ++g_calls;
+    if (!device || !data) return InputFailed;
+    const bool keyboard = device->kind == DeviceKind::Keyboard;
+    if (size != (keyboard ? kKeyboardStateSize : int(sizeof(MouseState)))) return InputFailed;
+    BackendPumpInput();
+    if (!device->acquired) return InputLost;
+    if (Fails(keyboard ? DeviceStep::KeyboardRead : DeviceStep::MouseRead)) return InputFailed;
+    if (keyboard) {
+        std::memcpy(data, g_feed.keys, kKeyboardStateSize);
+    } else {
+        MouseState state;
+        state.lX = g_feed.motionX;
+        state.lY = g_feed.motionY;
+        state.lZ = g_feed.motionZ;
+        std::memcpy(state.rgbButtons, g_feed.buttons, 4);
+        g_feed.motionX = g_feed.motionY = g_feed.motionZ = 0;
+        std::memcpy(data, &state, sizeof state);
+    }
+    return InputOk;
+}
+
+} // namespace plat

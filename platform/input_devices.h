@@ -1,0 +1,48 @@
+// The keyboard and mouse snapshot devices, shared by both backends. A backend
+// feeds the raw state (keys down, buttons down, motion, foreground) into the
+// feed; the devices turn it into snapshots with the acquire/lose rules of a
+// foreground, non-exclusive device. Internal to platform/.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace plat {
+
+struct InputFeed {
+    uint8_t keys[kKeyboardStateSize] = {}; // by PC scan code, 0x80 while down
+    uint8_t buttons[4] = {};               // 0x80 while down
+    int32_t motionX = 0, motionY = 0, motionZ = 0; // since the mouse was last read
+    bool foreground = true;
+};
+
+InputFeed& Feed();
+// The key state of a virtual key, from the feed's keys: 0x80 set while down.
+int16_t FeedKeyState(int virtualKey);
+
+// Every step a device can fail at; a backend may make any of them fail.
+enum class DeviceStep {
+    CreateSystem,
+    CreateKeyboard,
+    KeyboardDataFormat,
+    KeyboardCooperativeLevel,
+    KeyboardAcquire,
+    CreateMouse,
+    MouseCooperativeLevel,
+    MouseDataFormat,
+    MouseAcquire,
+    KeyboardRead,
+    MouseRead,
+};
+
+// Defined by each backend.
+bool BackendFailsStep(DeviceStep step);
+void BackendPumpInput(); // bring the feed up to date before a read
+
+// Called by a backend when the window goes to the background or comes back.
+void SetForeground(bool foreground);
+// Destroys every device (a fresh machine, for the scripted backend).
+void ResetDevices();
+// Calls made through the device entry points since the last reset.
+int DeviceCallCount();
+
+} // namespace plat
