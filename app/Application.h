@@ -18,8 +18,9 @@ public:
     float lastSecond; // time at which the current window opened
     float now;        // time of the latest tick
 
-    // The millisecond counter wraps after 2^32 ms (49.7 days); the clock counts
-    // the wraps so that `now` keeps growing and `delta` stays the real interval.
+    // The millisecond counter wraps after 2^32 ms (49.7 days): the count at the
+    // latest tick and the number of wraps seen, so that `now` keeps growing and
+    // `delta` stays the real interval.
     uint32_t lastMs;
     uint32_t wraps;
 
@@ -78,6 +79,10 @@ void Shutdown();
 
 // The frame loop.
 int RunMessageLoop();
+// RunMessageLoop in its three pieces: before the loop (the system cursor is
+// hidden), one pass (PumpMessages) and after it (Shutdown, the cursor shown).
+void BeginMessageLoop();
+int EndMessageLoop(int exitCode);
 // Dispatches every pending message, then runs one idle turn. False (with the
 // quit code in exitCode) when a quit message was taken instead; the loop then
 // ends without another frame.

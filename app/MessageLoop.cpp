@@ -5,10 +5,16 @@
 #include <GL/gl.h>
 
 int RunMessageLoop() {
-    plat::ShowCursor(false);
+    BeginMessageLoop();
     int exitCode = 0;
     while (PumpMessages(&exitCode)) {
     }
+    return EndMessageLoop(exitCode);
+}
+
+void BeginMessageLoop() { plat::ShowCursor(false); }
+
+int EndMessageLoop(int exitCode) {
     Shutdown();
     plat::ShowCursor(true);
     return exitCode;
