@@ -1,0 +1,37 @@
+// Turns image files into OpenGL textures and keeps the table of the texture
+// names in use. One process-wide instance, made on first use.
+#pragma once
+
+#include <cstdint>
+
+class TextureManager {
+public:
+    char statusText[80]; // the last step's one-line message
+    int32_t slotCount;   // entries in the slot table
+    int32_t* slots;      // texture names in use, -1 for a free entry
+
+    // The one manager, made at the first call. Makes no OpenGL call.
+    static TextureManager* Instance();
+
+    // Loads a .bmp or .tga file into a new texture name (textureId -1) or into
+    // textureId; the name, or -1 on failure with the reason in statusText.
+    int LoadTexture(const char* path, int textureId, bool buildMipmaps);
+    // Frees the entry holding textureId and deletes the texture; -1 and names
+    // not in the table are ignored.
+    void ReleaseTexture(int textureId);
+
+    // The name to load into, registered in the first free entry.
+    int RegisterTexture(int textureId);
+
+    // The readers: a heap buffer (delete[]) of width x height pixels of
+    // bytesPerPixel bytes, rows bottom first, red first; null on failure with
+    // the reason in statusText.
+    uint8_t* ReadBmp(const char* path, int* width, int* height, int* bytesPerPixel);
+    uint8_t* ReadTga(const char* path, int* width, int* height, int* bytesPerPixel);
+    // True for 2, 4, 8, ..., 2^30.
+    static bool IsPowerOfTwo(int n);
+
+private:
+    TextureManager();
+    void SetStatus(const char* format, ...);
+};
