@@ -1,14 +1,40 @@
-// Placeholder until input lands: the interface start-up and the frame pass use.
+// The mouse and keyboard: one snapshot of each per idle turn, mouse-button
+// edges, the cursor position, and the cursor sprite.
 #pragma once
 
+#include "graphics/Drawable.h"
 #include "platform/platform.h"
+
+#include <cstdint>
+
+enum ButtonState { Up = 0, Held = 1, Pressed = 3, Released = 4 };
+
+struct CursorOffset {
+    int dx;
+    int dy;
+};
 
 class InputManager {
 public:
-    int cursorX = 0;
-    int cursorY = 0;
+    uint8_t previousButtons[3] = {0, 0, 0};
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int cursorTexture = 0;
+    int cursorMaskTexture = 0;
+    TexturedQuad cursorFrames[4] = {};
+    int cursorX = 0, cursorY = 0;
+    int previousCursorX = 0, previousCursorY = 0;
+    plat::InputSystem* directInput = nullptr;
+    plat::InputDevice* keyboard = nullptr;
+    plat::InputDevice* mouse = nullptr;
+    uint8_t keyboardState[256] = {};
+    plat::MouseState mouseState{};
     int cursorFrame = 3;
-    void Init(plat::Window*, int, int) {}
-    bool Poll() { return true; }
-    void DrawCursor() {}
+
+    void Init(plat::Window* window, int width, int height);
+    bool Poll();
+    ButtonState MouseButtonState(int button);
+    // Previous minus current cursor position: the opposite of the motion.
+    CursorOffset CursorDelta();
+    void DrawCursor();
 };
