@@ -1,0 +1,6 @@
+#include "assets.h"
+namespace art {
+bool MakeMenu(Typesetter&, const std::string&, std::vector<Swatch>&) {
+    return true;
+}
+} // namespace art

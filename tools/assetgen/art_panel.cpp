@@ -1,0 +1,6 @@
+#include "assets.h"
+namespace art {
+bool MakePanel(Typesetter&, const std::string&) {
+    return true;
+}
+} // namespace art
