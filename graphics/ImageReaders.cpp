@@ -1,46 +1,145 @@
-// The BMP and TGA readers. First cut: the plain formats; hardening follows.
+// The BMP and TGA readers. Both trust nothing in a file: every size is worked
+// out in 64 bits from the header and checked against the bytes the file
+// really holds before anything is allocated, so a short or lying file is
+// refused with a message instead of being read past its end or uploaded with
+// bytes that were never read.
 #include "graphics/TextureManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <utility>
+#include <new>
+
+namespace {
+
+uint32_t Le16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Bytes in the file, or -1 when they can't be counted; leaves the file at its
+// start.
+int64_t FileSize(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
+    return size;
+}
+
+// Closes the file when the reader leaves, whichever way it leaves.
+struct FileCloser {
+    FILE* file;
+    ~FileCloser() {
+        if (file) std::fclose(file);
+    }
+};
+
+// Stored blue, green, red -> red, green, blue, over `count` 3-byte pixels.
+void SwapRedBlue3(uint8_t* p, size_t count) {
+    for (size_t i = 0; i < count; ++i, p += 3) {
+        const uint8_t blue = p[0];
+        p[0] = p[2];
+        p[2] = blue;
+    }
+}
+
+// The same over 4-byte pixels; alpha stays in place.
+void SwapRedBlue4(uint8_t* p, size_t count) {
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        std::memcpy(p, &v, 4);
+    }
+}
+
+// The largest pixel block either reader will take: beyond this the side
+// checks already hold (2^30 x 2^30 x 4 fits in 64 bits), this only keeps the
+// arithmetic far from wrapping.
+constexpr uint64_t kMaxBlock = uint64_t(1) << 62;
+
+} // namespace
+
+bool TextureManager::IsPowerOfTwo(int n) {
+    return n >= 2 && (n & (n - 1)) == 0;
+}
 
 uint8_t* TextureManager::ReadBmp(const char* path, int* width, int* height, int* bytesPerPixel) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    FileCloser file{std::fopen(path, "rb")};
+    if (!file.file) {
         SetStatus("ERROR : [%s] File Not Found!", path);
         return nullptr;
     }
+    const int64_t fileSize = FileSize(file.file);
+
+    // The 14-byte file header, then the 40-byte information header.
     uint8_t header[54];
-    if (std::fread(header, 1, 54, file) != 54 || header[0] != 'B' || header[1] != 'M') {
+    const size_t got = std::fread(header, 1, sizeof header, file.file);
+    if (got >= 2 && (header[0] != 'B' || header[1] != 'M')) {
         SetStatus("ERROR : [%s] Is not a valid Bitmap!", path);
-        std::fclose(file);
         return nullptr;
     }
-    auto u32 = [&](int at) {
-        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 |
-               uint32_t(header[at + 2]) << 16 | uint32_t(header[at + 3]) << 24;
-    };
-    const int w = int(u32(18)), h = int(u32(22));
+    if (got < sizeof header || fileSize < int64_t(sizeof header)) {
+        SetStatus("ERROR : [%s] Is truncated!", path);
+        return nullptr;
+    }
+
+    const uint32_t offset = Le32(header + 10);
+    const uint32_t infoSize = Le32(header + 14);
+    // Headers shorter than 40 bytes (OS/2 bitmaps) keep other fields at 18 and
+    // 22, so nothing below would mean what it says.
+    if (infoSize < 40) {
+        SetStatus("ERROR : [%s] Is not a 24-bit uncompressed Bitmap!", path);
+        return nullptr;
+    }
+    const int w = int(Le32(header + 18));
+    const int h = int(Le32(header + 22));
     if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h)) {
         SetStatus("ERROR : Improper Dimension");
-        std::fclose(file);
         return nullptr;
     }
-    const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
-    const size_t size = row * size_t(h);
-    std::fseek(file, long(u32(10)), SEEK_SET);
-    uint8_t* pixels = new uint8_t[size];
-    if (std::fread(pixels, 1, size, file) != size) {
+    const uint32_t bitsPerPixel = Le16(header + 28);
+    const uint32_t compression = Le32(header + 30);
+    if (bitsPerPixel != 24 || compression != 0) {
+        SetStatus("ERROR : [%s] Is not a 24-bit uncompressed Bitmap!", path);
+        return nullptr;
+    }
+
+    // The block size follows from the sides (rows filled up to 4 bytes); the
+    // image-size field may be 0 or wrong and is not used.
+    const uint64_t row = (uint64_t(w) * 3 + 3) & ~uint64_t(3);
+    const uint64_t size = row * uint64_t(h);
+    if (size > kMaxBlock || size > uint64_t(SIZE_MAX)) {
+        SetStatus("ERROR : Improper Dimension");
+        return nullptr;
+    }
+    if (uint64_t(offset) > uint64_t(fileSize) || size > uint64_t(fileSize) - offset) {
         SetStatus("ERROR : [%s] Is truncated!", path);
-        delete[] pixels;
-        std::fclose(file);
         return nullptr;
     }
-    for (size_t y = 0; y < size_t(h); ++y)
-        for (size_t x = 0; x < size_t(w); ++x)
-            std::swap(pixels[y * row + x * 3], pixels[y * row + x * 3 + 2]);
-    std::fclose(file);
+
+    uint8_t* pixels = new (std::nothrow) uint8_t[size_t(size)];
+    if (!pixels) {
+        SetStatus("ERROR : Out Of Memory!");
+        return nullptr;
+    }
+    if (std::fseek(file.file, long(offset), SEEK_SET) != 0 ||
+        std::fread(pixels, 1, size_t(size), file.file) != size_t(size)) {
+        delete[] pixels;
+        SetStatus("ERROR : [%s] Is truncated!", path);
+        return nullptr;
+    }
+
+    // Only a 2-pixel-wide row has filler (6 bytes of pixels, 2 of filler),
+    // which stays as read.
+    if (row == uint64_t(w) * 3)
+        SwapRedBlue3(pixels, size_t(w) * size_t(h));
+    else
+        for (size_t y = 0; y < size_t(h); ++y) SwapRedBlue3(pixels + y * row, size_t(w));
+
     *width = w;
     *height = h;
     *bytesPerPixel = 3;
@@ -48,41 +147,89 @@ uint8_t* TextureManager::ReadBmp(const char* path, int* width, int* height, int*
 }
 
 uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int* bytesPerPixel) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    FileCloser file{std::fopen(path, "rb")};
+    if (!file.file) {
         SetStatus("ERROR : [%s] File Not Found!", path);
         return nullptr;
     }
-    uint8_t header[18] = {};
-    const size_t got = std::fread(header, 1, 18, file);
-    if (got < 3 || (header[2] != 2 && header[2] != 3)) {
-        SetStatus("ERROR : Unsuported Image Type (Color Depth or Compression)");
-        std::fclose(file);
-        return nullptr;
-    }
-    *width = int16_t(header[12] | header[13] << 8);
-    *height = int16_t(header[14] | header[15] << 8);
-    *bytesPerPixel = header[16] / 8;
-    if (*bytesPerPixel != 3 && *bytesPerPixel != 4) {
-        SetStatus("ERROR : Unsuported Image Type (Color Depth or Compression)");
-        std::fclose(file);
-        return nullptr;
-    }
-    if (!IsPowerOfTwo(*width) || !IsPowerOfTwo(*height)) {
-        SetStatus("ERROR : Improper Dimension");
-        std::fclose(file);
-        return nullptr;
-    }
-    const size_t size = size_t(*width) * size_t(*height) * size_t(*bytesPerPixel);
-    uint8_t* pixels = new uint8_t[size];
-    if (std::fread(pixels, 1, size, file) != size) {
+    const int64_t fileSize = FileSize(file.file);
+
+    uint8_t header[18];
+    const size_t got = std::fread(header, 1, sizeof header, file.file);
+    if (got < 3) {
         SetStatus("ERROR : [%s] Is truncated!", path);
-        delete[] pixels;
-        std::fclose(file);
         return nullptr;
     }
-    for (size_t k = 0; k + 2 < size; k += size_t(*bytesPerPixel))
-        std::swap(pixels[k], pixels[k + 2]);
-    std::fclose(file);
+    const uint8_t idLength = header[0];
+    const uint8_t colorMapType = header[1];
+    const uint8_t imageType = header[2];
+    if (imageType != 2 && imageType != 3) {
+        SetStatus("ERROR : Unsuported Image Type (Color Depth or Compression)");
+        return nullptr;
+    }
+    if (got < sizeof header || fileSize < int64_t(sizeof header)) {
+        SetStatus("ERROR : [%s] Is truncated!", path);
+        return nullptr;
+    }
+
+    const int w = int16_t(Le16(header + 12));
+    const int h = int16_t(Le16(header + 14));
+    const int bpp = header[16] / 8;
+    const uint8_t descriptor = header[17];
+    if (bpp != 3 && bpp != 4) {
+        SetStatus("ERROR : Unsuported Image Type (Color Depth or Compression)");
+        return nullptr;
+    }
+    if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h)) {
+        SetStatus("ERROR : Improper Dimension");
+        return nullptr;
+    }
+
+    // The pixels follow the image ID and, when the file carries one, the
+    // colour map (entries of a whole number of bytes each).
+    uint64_t start = sizeof header + uint64_t(idLength);
+    if (colorMapType == 1) start += uint64_t(Le16(header + 5)) * ((uint64_t(header[7]) + 7) / 8);
+    const uint64_t row = uint64_t(w) * uint64_t(bpp);
+    const uint64_t size = row * uint64_t(h); // at most 16384 x 16384 x 4
+    if (start > uint64_t(fileSize) || size > uint64_t(fileSize) - start) {
+        SetStatus("ERROR : [%s] Is truncated!", path);
+        return nullptr;
+    }
+
+    uint8_t* pixels = new (std::nothrow) uint8_t[size_t(size)];
+    if (!pixels) {
+        SetStatus("ERROR : Out Of Memory");
+        return nullptr;
+    }
+    if (std::fseek(file.file, long(start), SEEK_SET) != 0 ||
+        std::fread(pixels, 1, size_t(size), file.file) != size_t(size)) {
+        delete[] pixels;
+        SetStatus("ERROR : [%s] Is truncated!", path);
+        return nullptr;
+    }
+
+    if (bpp == 3)
+        SwapRedBlue3(pixels, size_t(w) * size_t(h));
+    else
+        SwapRedBlue4(pixels, size_t(w) * size_t(h));
+
+    // Rows come out bottom first and left to right whatever the file's
+    // origin: a top origin (bit 0x20) swaps the rows, a right one (0x10)
+    // mirrors each row.
+    if (descriptor & 0x20)
+        for (size_t y = 0; y < size_t(h) / 2; ++y)
+            std::swap_ranges(pixels + y * row, pixels + (y + 1) * row,
+                             pixels + (size_t(h) - 1 - y) * row);
+    if (descriptor & 0x10)
+        for (size_t y = 0; y < size_t(h); ++y) {
+            uint8_t* left = pixels + y * row;
+            uint8_t* right = left + row - size_t(bpp);
+            for (; left < right; left += bpp, right -= bpp)
+                std::swap_ranges(left, left + bpp, right);
+        }
+
+    *width = w;
+    *height = h;
+    *bytesPerPixel = bpp;
     return pixels;
 }

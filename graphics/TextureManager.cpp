@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 TextureManager* g_textureManager = nullptr;
@@ -48,7 +49,13 @@ int TextureManager::RegisterTexture(int textureId) {
             return name;
         }
     }
-    int32_t* grown = new int32_t[slotCount + 8];
+    int32_t* grown = new (std::nothrow) int32_t[size_t(slotCount) + 8];
+    if (!grown) {
+        // No room to remember the name: give it back rather than lose track.
+        GLuint unused = GLuint(name);
+        glDeleteTextures(1, &unused);
+        return -1;
+    }
     for (int i = 0; i < slotCount; ++i) grown[i] = slots[i];
     grown[slotCount] = name;
     for (int i = slotCount + 1; i < slotCount + 8; ++i) grown[i] = -1;
@@ -58,46 +65,65 @@ int TextureManager::RegisterTexture(int textureId) {
     return name;
 }
 
+TextureManager::ImageKind TextureManager::KindOfPath(const char* path, char ending[4]) {
+    // The ending comes from the path itself, so a path of any length has one
+    // and no fixed-size copy of it can be overrun.
+    const size_t length = path ? std::strlen(path) : 0;
+    const size_t take = length < 3 ? length : 3;
+    for (size_t i = 0; i < take; ++i)
+        ending[i] = char(std::toupper(static_cast<unsigned char>(path[length - take + i])));
+    ending[take] = 0;
+    if (take < 3) return ImageKind::None;
+    if (std::strcmp(ending, "BMP") == 0) return ImageKind::Bmp;
+    if (std::strcmp(ending, "TGA") == 0) return ImageKind::Tga;
+    return ImageKind::None;
+}
+
 int TextureManager::LoadTexture(const char* path, int textureId, bool buildMipmaps) {
     if (!path) path = "";
     SetStatus("Beginning to Loading [%s]", path);
 
-    // The ending is taken from the path itself, so a path of any length has one.
-    const size_t length = std::strlen(path);
-    char ending[4] = {0, 0, 0, 0};
-    if (length >= 3)
-        for (int i = 0; i < 3; ++i)
-            ending[i] = char(std::toupper(static_cast<unsigned char>(path[length - 3 + i])));
-    const bool bmp = length >= 3 && std::strcmp(ending, "BMP") == 0;
-    const bool tga = length >= 3 && std::strcmp(ending, "TGA") == 0;
-    if (!bmp && !tga) {
+    char ending[4];
+    const ImageKind kind = KindOfPath(path, ending);
+    if (kind == ImageKind::None) {
         SetStatus("ERROR : Unable to load extension [%s]", ending);
         return -1;
     }
 
     int width = 0, height = 0, bytesPerPixel = 0;
-    uint8_t* pixels = bmp ? ReadBmp(path, &width, &height, &bytesPerPixel)
-                          : ReadTga(path, &width, &height, &bytesPerPixel);
+    uint8_t* pixels = kind == ImageKind::Bmp ? ReadBmp(path, &width, &height, &bytesPerPixel)
+                                             : ReadTga(path, &width, &height, &bytesPerPixel);
     if (!pixels) return -1;
 
     const int name = RegisterTexture(textureId);
+    if (name == -1) {
+        delete[] pixels;
+        SetStatus("ERROR : Out Of Memory");
+        return -1;
+    }
     glBindTexture(GL_TEXTURE_2D, GLuint(name));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     const GLenum format = bytesPerPixel == 3 ? GL_RGB : GL_RGBA;
-    // Rows of 3-byte pixels 2 wide are 6 bytes, not a multiple of the default
-    // alignment of 4: such an image is uploaded byte-aligned.
-    const bool unaligned = (width * bytesPerPixel) % 4 != 0;
-    if (unaligned) glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A TGA row of 3-byte pixels 2 wide is 6 bytes, which the unpack
+    // alignment of 4 would pad to 8 and so read past the buffer: such an image
+    // goes up byte-aligned. (BMP rows are already filled to 4 bytes.)
+    const bool unaligned =
+        (size_t(width) * size_t(bytesPerPixel)) % 4 != 0 && kind == ImageKind::Tga;
+    GLint alignment = 4;
+    if (unaligned) {
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
     if (buildMipmaps)
         gluBuild2DMipmaps(GL_TEXTURE_2D, bytesPerPixel, width, height, format, GL_UNSIGNED_BYTE,
                           pixels);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE,
                      pixels);
-    if (unaligned) glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (unaligned) glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     delete[] pixels;
     SetStatus("Loaded [%s] W/O a hitch!", path);
     return name;
@@ -113,8 +139,4 @@ void TextureManager::ReleaseTexture(int textureId) {
             return;
         }
     }
-}
-
-bool TextureManager::IsPowerOfTwo(int n) {
-    return n >= 2 && (n & (n - 1)) == 0;
 }

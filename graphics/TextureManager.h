@@ -31,6 +31,12 @@ public:
     // True for 2, 4, 8, ..., 2^30.
     static bool IsPowerOfTwo(int n);
 
+    // Which reader LoadTexture hands a path to, from the path's last three
+    // characters in upper case (no dot needed). `ending` receives those
+    // characters, or the whole path upper-cased when it is shorter than three.
+    enum class ImageKind { None, Bmp, Tga };
+    static ImageKind KindOfPath(const char* path, char ending[4]);
+
 private:
     TextureManager();
     void SetStatus(const char* format, ...);
