@@ -34,7 +34,7 @@ public:
     ~Drawable() = default;
 };
 
-class Picture : public Drawable {
+class Picture final : public Drawable {
 public:
     bool ready = false;
     int count = 0;
@@ -51,9 +51,13 @@ public:
     bool SetQuad(int index, const char* path, float x, float y, float textureWidth,
                  float textureHeight, float width, float height);
     void Draw() override;
+
+private:
+    // Hands every quad's texture back and frees both arrays.
+    void FreeQuads();
 };
 
-class MaskedSprite : public Drawable {
+class MaskedSprite final : public Drawable {
 public:
     int imageTexture = -1;
     int maskTexture = -1;
@@ -64,8 +68,8 @@ public:
     MaskedSprite(const MaskedSprite&) = delete;
     MaskedSprite& operator=(const MaskedSprite&) = delete;
 
-    void Setup(const char* imagePath, const char* maskPath, float textureWidth,
-               float textureHeight, float width, float height);
+    void Setup(const char* imagePath, const char* maskPath, float textureWidth, float textureHeight,
+               float width, float height);
     void Draw() override;
 };
 
