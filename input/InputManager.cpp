@@ -1,11 +1,133 @@
-// Placeholder bodies until input lands.
 #include "input/InputManager.h"
 
-void InputManager::Init(plat::Window*, int width, int height) {
+#include "graphics/TextureManager.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+// Keyboard and mouse, opened in this order; the first failing step ends the
+// sequence and leaves the later devices unopened (null).
+bool OpenDevices(InputManager& in, plat::Window* window) {
+    constexpr int kCoop = plat::CoopNonExclusive | plat::CoopForeground;
+    if (plat::CreateInputSystem(&in.directInput) < 0) return false;
+    if (plat::CreateDevice(in.directInput, plat::DeviceKind::Keyboard, &in.keyboard) < 0)
+        return false;
+    if (plat::SetDataFormat(in.keyboard, plat::DataFormat::Keyboard) < 0) return false;
+    if (plat::SetCooperativeLevel(in.keyboard, window, kCoop) < 0) return false;
+    if (plat::Acquire(in.keyboard) < 0) return false;
+    if (plat::CreateDevice(in.directInput, plat::DeviceKind::Mouse, &in.mouse) < 0) return false;
+    // The mouse takes its cooperative level before its data format.
+    if (plat::SetCooperativeLevel(in.mouse, window, kCoop) < 0) return false;
+    if (plat::SetDataFormat(in.mouse, plat::DataFormat::Mouse) < 0) return false;
+    return plat::Acquire(in.mouse) >= 0;
+}
+
+// A device that went to the background keeps failing its reads until it is
+// acquired again; asking on every lost read brings input back as soon as the
+// window is in front again (Acquire fails harmlessly while it is not).
+int ReadDevice(plat::InputDevice* device, int size, void* data) {
+    const int result = plat::GetDeviceState(device, size, data);
+    if (result == plat::InputLost) plat::Acquire(device);
+    return result;
+}
+
+void BuildCursorFrames(TexturedQuad frames[4]) {
+    for (int i = 0; i < 4; ++i) {
+        const float left = float(32 * i) * 0.0078125f;
+        const float right = float(32 * i + 32) * 0.0078125f;
+        const float top = float(0 + 32) * 0.03125f;
+        const float bottom = 0.0f * 0.03125f;
+        frames[i] = TexturedQuad{0,    32,  0,    0,      32,    0,      32,    32,
+                                 left, top, left, bottom, right, bottom, right, top};
+    }
+}
+
+void EmitQuad(const TexturedQuad& q) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(q.s0, q.t0);
+    glVertex2f(q.x0, q.y0);
+    glTexCoord2f(q.s1, q.t1);
+    glVertex2f(q.x1, q.y1);
+    glTexCoord2f(q.s2, q.t2);
+    glVertex2f(q.x2, q.y2);
+    glTexCoord2f(q.s3, q.t3);
+    glVertex2f(q.x3, q.y3);
+    glEnd();
+}
+
+} // namespace
+
+void InputManager::Init(plat::Window* window, int width, int height) {
+    cursorX = 0;
+    cursorY = 0;
+    OpenDevices(*this, window); // a failure is silent: the cursor is set up all the same
     screenWidth = width;
     screenHeight = height;
+    TextureManager* textures = TextureManager::Instance();
+    cursorTexture = textures->LoadTexture("Data/Mouse/mouse.tga", -1, false);
+    cursorMaskTexture = textures->LoadTexture("Data/Mouse/mouseMask.tga", -1, false);
+    BuildCursorFrames(cursorFrames);
 }
-bool InputManager::Poll() { return true; }
-ButtonState InputManager::MouseButtonState(int) { return Up; }
-CursorOffset InputManager::CursorDelta() { return {0, 0}; }
-void InputManager::DrawCursor() {}
+
+bool InputManager::Poll() {
+    previousCursorX = cursorX;
+    previousCursorY = cursorY;
+    plat::GetCursorPos(&cursorX, &cursorY);
+    for (int b = 0; b < 3; ++b) previousButtons[b] = mouseState.rgbButtons[b] >> 7;
+
+    // A device that Init could not create is never called; its snapshot stays
+    // as it is (zero) and the poll reports failure, as for a failed read. A
+    // failed keyboard read leaves the mouse unread, so no edge shows this turn.
+    if (!keyboard) return false;
+    if (ReadDevice(keyboard, plat::kKeyboardStateSize, keyboardState) < 0) return false;
+    if (!mouse) return false;
+    return ReadDevice(mouse, int(sizeof mouseState), &mouseState) >= 0;
+}
+
+ButtonState InputManager::MouseButtonState(int button) {
+    if (button < 0 || button > 2) return Up; // only three buttons are tracked
+    const bool down = mouseState.rgbButtons[button] & 0x80;
+    const bool was = previousButtons[button] != 0;
+    if (down) return was ? Held : Pressed;
+    return was ? Released : Up;
+}
+
+CursorOffset InputManager::CursorDelta() {
+    return {previousCursorX - cursorX, previousCursorY - cursorY};
+}
+
+void InputManager::DrawCursor() {
+    glDisable(GL_DEPTH_TEST);
+    glPushAttrib(GL_CURRENT_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, screenWidth, 0, screenHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // Desktop y grows downwards, GL's upwards: the flip is taken in integers.
+    glTranslatef(float(cursorX), float(screenHeight - cursorY), 0);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+
+    // The panel writes cursorFrame; a value outside the strip draws its nearest picture.
+    const int frame = cursorFrame < 0 ? 0 : (cursorFrame > 3 ? 3 : cursorFrame);
+    const TexturedQuad& quad = cursorFrames[frame];
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, GLuint(cursorMaskTexture));
+    EmitQuad(quad);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBindTexture(GL_TEXTURE_2D, GLuint(cursorTexture));
+    EmitQuad(quad);
+    glDisable(GL_BLEND);
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
+    glPopAttrib();
+}
