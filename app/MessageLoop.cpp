@@ -12,7 +12,9 @@ int RunMessageLoop() {
     return EndMessageLoop(exitCode);
 }
 
-void BeginMessageLoop() { plat::ShowCursor(false); }
+void BeginMessageLoop() {
+    plat::ShowCursor(false);
+}
 
 int EndMessageLoop(int exitCode) {
     Shutdown();

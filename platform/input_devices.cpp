@@ -23,10 +23,14 @@ std::vector<InputDevice*> g_devices;
 std::vector<InputSystem*> g_systems;
 int g_calls = 0;
 
-bool Fails(DeviceStep step) { return BackendFailsStep(step); }
+bool Fails(DeviceStep step) {
+    return BackendFailsStep(step);
+}
 } // namespace
 
-InputFeed& Feed() { return g_feed; }
+InputFeed& Feed() {
+    return g_feed;
+}
 
 int16_t FeedKeyState(int virtualKey) {
     for (int code = 0; code < kKeyboardStateSize; ++code)
@@ -50,7 +54,9 @@ void ResetDevices() {
     g_calls = 0;
 }
 
-int DeviceCallCount() { return g_calls; }
+int DeviceCallCount() {
+    return g_calls;
+}
 
 int CreateInputSystem(InputSystem** system) {
     ++g_calls;

@@ -9,8 +9,8 @@
 namespace plat {
 
 struct InputFeed {
-    uint8_t keys[kKeyboardStateSize] = {}; // by PC scan code, 0x80 while down
-    uint8_t buttons[4] = {};               // 0x80 while down
+    uint8_t keys[kKeyboardStateSize] = {};         // by PC scan code, 0x80 while down
+    uint8_t buttons[4] = {};                       // 0x80 while down
     int32_t motionX = 0, motionY = 0, motionZ = 0; // since the mouse was last read
     bool foreground = true;
 };

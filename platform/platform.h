@@ -151,8 +151,8 @@ struct InputDevice;
 
 enum InputResult : int {
     InputOk = 0,
-    InputFailed = -1,     // the call failed
-    InputLost = -2,       // the device is not acquired (lost the foreground)
+    InputFailed = -1,        // the call failed
+    InputLost = -2,          // the device is not acquired (lost the foreground)
     InputNotForeground = -3, // Acquire while the window is in the background
 };
 

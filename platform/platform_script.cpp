@@ -35,7 +35,9 @@ Window* g_window = nullptr;
 std::vector<GLContext*> g_contexts;
 bool g_sdlReady = false;
 
-bool Faulty(script::Fault fault) { return g_state.faults[int(fault)]; }
+bool Faulty(script::Fault fault) {
+    return g_state.faults[int(fault)];
+}
 
 bool EnsureSdl() {
     if (g_sdlReady) return true;
@@ -67,22 +69,34 @@ void DestroyWindowAndContexts() {
 bool BackendFailsStep(DeviceStep step) {
     using script::Fault;
     switch (step) {
-    case DeviceStep::CreateSystem: return Faulty(Fault::CreateInputSystem);
-    case DeviceStep::CreateKeyboard: return Faulty(Fault::CreateKeyboard);
-    case DeviceStep::KeyboardDataFormat: return Faulty(Fault::KeyboardDataFormat);
-    case DeviceStep::KeyboardCooperativeLevel: return Faulty(Fault::KeyboardCooperativeLevel);
-    case DeviceStep::KeyboardAcquire: return Faulty(Fault::KeyboardAcquire);
-    case DeviceStep::CreateMouse: return Faulty(Fault::CreateMouse);
-    case DeviceStep::MouseCooperativeLevel: return Faulty(Fault::MouseCooperativeLevel);
-    case DeviceStep::MouseDataFormat: return Faulty(Fault::MouseDataFormat);
-    case DeviceStep::MouseAcquire: return Faulty(Fault::MouseAcquire);
-    case DeviceStep::KeyboardRead: return Faulty(Fault::KeyboardRead);
-    case DeviceStep::MouseRead: return Faulty(Fault::MouseRead);
+    case DeviceStep::CreateSystem:
+        return Faulty(Fault::CreateInputSystem);
+    case DeviceStep::CreateKeyboard:
+        return Faulty(Fault::CreateKeyboard);
+    case DeviceStep::KeyboardDataFormat:
+        return Faulty(Fault::KeyboardDataFormat);
+    case DeviceStep::KeyboardCooperativeLevel:
+        return Faulty(Fault::KeyboardCooperativeLevel);
+    case DeviceStep::KeyboardAcquire:
+        return Faulty(Fault::KeyboardAcquire);
+    case DeviceStep::CreateMouse:
+        return Faulty(Fault::CreateMouse);
+    case DeviceStep::MouseCooperativeLevel:
+        return Faulty(Fault::MouseCooperativeLevel);
+    case DeviceStep::MouseDataFormat:
+        return Faulty(Fault::MouseDataFormat);
+    case DeviceStep::MouseAcquire:
+        return Faulty(Fault::MouseAcquire);
+    case DeviceStep::KeyboardRead:
+        return Faulty(Fault::KeyboardRead);
+    case DeviceStep::MouseRead:
+        return Faulty(Fault::MouseRead);
     }
     return false;
 }
 
-void BackendPumpInput() {}
+void BackendPumpInput() {
+}
 
 // ---- display modes -----------------------------------------------------------
 
@@ -206,18 +220,26 @@ void PostQuitMessage(int code) {
 
 // ---- user interface ----------------------------------------------------------------
 
-void MessageBox(const char* text, const char*) { g_state.boxes.push_back(text ? text : ""); }
+void MessageBox(const char* text, const char*) {
+    g_state.boxes.push_back(text ? text : "");
+}
 
-int ShowCursor(bool show) { return g_state.cursorCount += show ? 1 : -1; }
+int ShowCursor(bool show) {
+    return g_state.cursorCount += show ? 1 : -1;
+}
 
 void GetCursorPos(int* x, int* y) {
     if (x) *x = g_state.cursorX;
     if (y) *y = g_state.cursorY;
 }
 
-int16_t GetKeyState(int virtualKey) { return FeedKeyState(virtualKey); }
+int16_t GetKeyState(int virtualKey) {
+    return FeedKeyState(virtualKey);
+}
 
-uint32_t TimeGetTime() { return g_state.timeMs; }
+uint32_t TimeGetTime() {
+    return g_state.timeMs;
+}
 
 // ---- the script ----------------------------------------------------------------------
 
@@ -229,9 +251,15 @@ void Reset() {
     g_state = ScriptState{};
 }
 
-void SetTime(uint32_t ms) { g_state.timeMs = ms; }
-void AdvanceTime(uint32_t ms) { g_state.timeMs += ms; }
-uint32_t Time() { return g_state.timeMs; }
+void SetTime(uint32_t ms) {
+    g_state.timeMs = ms;
+}
+void AdvanceTime(uint32_t ms) {
+    g_state.timeMs += ms;
+}
+uint32_t Time() {
+    return g_state.timeMs;
+}
 
 void SetCursor(int x, int y) {
     Feed().motionX += x - g_state.cursorX;
@@ -288,26 +316,46 @@ void SetFault(Fault fault, bool on) {
 
 const char* FaultName(Fault fault) {
     static const char* const names[] = {
-        "ReadDisplayMode",    "CreateWindow",    "ChoosePixelFormat",
-        "SetPixelFormat",     "CreateContext",   "CreateInputSystem",
-        "CreateKeyboard",     "KeyboardDataFormat", "KeyboardCooperativeLevel",
-        "KeyboardAcquire",    "CreateMouse",     "MouseCooperativeLevel",
-        "MouseDataFormat",    "MouseAcquire",    "KeyboardRead",
+        "ReadDisplayMode", "CreateWindow",       "ChoosePixelFormat",
+        "SetPixelFormat",  "CreateContext",      "CreateInputSystem",
+        "CreateKeyboard",  "KeyboardDataFormat", "KeyboardCooperativeLevel",
+        "KeyboardAcquire", "CreateMouse",        "MouseCooperativeLevel",
+        "MouseDataFormat", "MouseAcquire",       "KeyboardRead",
         "MouseRead"};
     static_assert(sizeof names / sizeof names[0] == int(Fault::Count));
     return int(fault) >= 0 && fault < Fault::Count ? names[int(fault)] : "?";
 }
 
-const std::vector<std::string>& MessageBoxes() { return g_state.boxes; }
-int CursorCount() { return g_state.cursorCount; }
-int FramesPresented() { return g_state.frames; }
-bool DisplayModeChanged() { return g_state.modeChanged; }
-DisplayMode CurrentDisplayMode() { return g_state.current; }
-bool WindowExists() { return g_window != nullptr; }
-WindowStyle CurrentWindowStyle() { return g_window ? g_window->style : WindowStyle::Framed; }
-std::string WindowTitle() { return g_window ? g_window->title : std::string(); }
-int PendingMessages() { return int(g_state.queue.size()); }
-int DeviceCalls() { return DeviceCallCount(); }
+const std::vector<std::string>& MessageBoxes() {
+    return g_state.boxes;
+}
+int CursorCount() {
+    return g_state.cursorCount;
+}
+int FramesPresented() {
+    return g_state.frames;
+}
+bool DisplayModeChanged() {
+    return g_state.modeChanged;
+}
+DisplayMode CurrentDisplayMode() {
+    return g_state.current;
+}
+bool WindowExists() {
+    return g_window != nullptr;
+}
+WindowStyle CurrentWindowStyle() {
+    return g_window ? g_window->style : WindowStyle::Framed;
+}
+std::string WindowTitle() {
+    return g_window ? g_window->title : std::string();
+}
+int PendingMessages() {
+    return int(g_state.queue.size());
+}
+int DeviceCalls() {
+    return DeviceCallCount();
+}
 
 bool OpenTestContext(int width, int height) {
     Window* window = CreateAppWindow("test", width, height, WindowStyle::Framed);

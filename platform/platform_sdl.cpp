@@ -38,7 +38,9 @@ bool EnsureVideo() {
     return true;
 }
 
-void Post(const Message& message) { g_queue.push_back(message); }
+void Post(const Message& message) {
+    g_queue.push_back(message);
+}
 
 void HandleWindowEvent(const SDL_WindowEvent& event) {
     Message message;
@@ -74,11 +76,16 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
 
 int ButtonIndex(Uint8 sdlButton) {
     switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    case SDL_BUTTON_X1: return 3;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    case SDL_BUTTON_X1:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -96,12 +103,16 @@ void PumpEvents() {
             Post(message);
             break;
         }
-        case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(event.window);
+            break;
         case SDL_MOUSEMOTION:
             feed.motionX += event.motion.xrel;
             feed.motionY += event.motion.yrel;
             break;
-        case SDL_MOUSEWHEEL: feed.motionZ += event.wheel.y * 120; break;
+        case SDL_MOUSEWHEEL:
+            feed.motionZ += event.wheel.y * 120;
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const int index = ButtonIndex(event.button.button);
@@ -124,8 +135,12 @@ void PumpEvents() {
 
 // ---- device hooks ----------------------------------------------------------------
 
-bool BackendFailsStep(DeviceStep) { return false; }
-void BackendPumpInput() { PumpEvents(); }
+bool BackendFailsStep(DeviceStep) {
+    return false;
+}
+void BackendPumpInput() {
+    PumpEvents();
+}
 
 // ---- display modes ---------------------------------------------------------------
 
@@ -297,7 +312,9 @@ void GetCursorPos(int* x, int* y) {
     if (y) *y = gy;
 }
 
-int16_t GetKeyState(int virtualKey) { return FeedKeyState(virtualKey); }
+int16_t GetKeyState(int virtualKey) {
+    return FeedKeyState(virtualKey);
+}
 
 uint32_t TimeGetTime() {
     const auto elapsed = std::chrono::steady_clock::now() - g_start;

@@ -31,10 +31,10 @@ void Reset();
 void SetTime(uint32_t ms);
 void AdvanceTime(uint32_t ms);
 uint32_t Time();
-void SetCursor(int x, int y); // desktop pixels, y down; the mouse device sees the motion
+void SetCursor(int x, int y);          // desktop pixels, y down; the mouse device sees the motion
 void SetButton(int button, bool down); // 0 left, 1 right, 2 middle, 3 fourth
-void SetKey(int scanCode, bool down);   // KEY_*; arrows and W, A, S, D also set the virtual keys
-void SetFocus(bool foreground);         // losing it unacquires every device
+void SetKey(int scanCode, bool down);  // KEY_*; arrows and W, A, S, D also set the virtual keys
+void SetFocus(bool foreground);        // losing it unacquires every device
 
 // ---- window messages -------------------------------------------------------
 void PostClose();

@@ -58,8 +58,8 @@ bool CreateSdlWindow(Window* window, const PixelFormat& format, Uint32 extraFlag
         flags |= SDL_WINDOW_RESIZABLE;
     else
         flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl = SDL_CreateWindow(window->title.c_str(), 0, 0, window->width, window->height,
-                                       flags);
+    SDL_Window* sdl =
+        SDL_CreateWindow(window->title.c_str(), 0, 0, window->width, window->height, flags);
     if (!sdl) return false;
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     window->sdl = sdl;
@@ -87,56 +87,101 @@ int PcScanCode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) return 0x02 + (code - SDL_SCANCODE_1);
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) return 0x3B + (code - SDL_SCANCODE_F1);
     switch (code) {
-    case SDL_SCANCODE_ESCAPE: return 0x01;
-    case SDL_SCANCODE_MINUS: return 0x0C;
-    case SDL_SCANCODE_EQUALS: return 0x0D;
-    case SDL_SCANCODE_BACKSPACE: return 0x0E;
-    case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-    case SDL_SCANCODE_RETURN: return 0x1C;
-    case SDL_SCANCODE_LCTRL: return 0x1D;
-    case SDL_SCANCODE_SEMICOLON: return 0x27;
-    case SDL_SCANCODE_APOSTROPHE: return 0x28;
-    case SDL_SCANCODE_GRAVE: return 0x29;
-    case SDL_SCANCODE_LSHIFT: return 0x2A;
-    case SDL_SCANCODE_BACKSLASH: return 0x2B;
-    case SDL_SCANCODE_COMMA: return 0x33;
-    case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH: return 0x35;
-    case SDL_SCANCODE_RSHIFT: return 0x36;
-    case SDL_SCANCODE_LALT: return 0x38;
-    case SDL_SCANCODE_SPACE: return 0x39;
-    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
-    case SDL_SCANCODE_F11: return 0x57;
-    case SDL_SCANCODE_F12: return 0x58;
-    case SDL_SCANCODE_RCTRL: return 0x9D;
-    case SDL_SCANCODE_RALT: return 0xB8;
-    case SDL_SCANCODE_HOME: return 0xC7;
-    case SDL_SCANCODE_UP: return 0xC8;
-    case SDL_SCANCODE_PAGEUP: return 0xC9;
-    case SDL_SCANCODE_LEFT: return 0xCB;
-    case SDL_SCANCODE_RIGHT: return 0xCD;
-    case SDL_SCANCODE_END: return 0xCF;
-    case SDL_SCANCODE_DOWN: return 0xD0;
-    case SDL_SCANCODE_PAGEDOWN: return 0xD1;
-    case SDL_SCANCODE_INSERT: return 0xD2;
-    case SDL_SCANCODE_DELETE: return 0xD3;
-    default: return 0;
+    case SDL_SCANCODE_ESCAPE:
+        return 0x01;
+    case SDL_SCANCODE_MINUS:
+        return 0x0C;
+    case SDL_SCANCODE_EQUALS:
+        return 0x0D;
+    case SDL_SCANCODE_BACKSPACE:
+        return 0x0E;
+    case SDL_SCANCODE_TAB:
+        return 0x0F;
+    case SDL_SCANCODE_LEFTBRACKET:
+        return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return 0x1B;
+    case SDL_SCANCODE_RETURN:
+        return 0x1C;
+    case SDL_SCANCODE_LCTRL:
+        return 0x1D;
+    case SDL_SCANCODE_SEMICOLON:
+        return 0x27;
+    case SDL_SCANCODE_APOSTROPHE:
+        return 0x28;
+    case SDL_SCANCODE_GRAVE:
+        return 0x29;
+    case SDL_SCANCODE_LSHIFT:
+        return 0x2A;
+    case SDL_SCANCODE_BACKSLASH:
+        return 0x2B;
+    case SDL_SCANCODE_COMMA:
+        return 0x33;
+    case SDL_SCANCODE_PERIOD:
+        return 0x34;
+    case SDL_SCANCODE_SLASH:
+        return 0x35;
+    case SDL_SCANCODE_RSHIFT:
+        return 0x36;
+    case SDL_SCANCODE_LALT:
+        return 0x38;
+    case SDL_SCANCODE_SPACE:
+        return 0x39;
+    case SDL_SCANCODE_CAPSLOCK:
+        return 0x3A;
+    case SDL_SCANCODE_F11:
+        return 0x57;
+    case SDL_SCANCODE_F12:
+        return 0x58;
+    case SDL_SCANCODE_RCTRL:
+        return 0x9D;
+    case SDL_SCANCODE_RALT:
+        return 0xB8;
+    case SDL_SCANCODE_HOME:
+        return 0xC7;
+    case SDL_SCANCODE_UP:
+        return 0xC8;
+    case SDL_SCANCODE_PAGEUP:
+        return 0xC9;
+    case SDL_SCANCODE_LEFT:
+        return 0xCB;
+    case SDL_SCANCODE_RIGHT:
+        return 0xCD;
+    case SDL_SCANCODE_END:
+        return 0xCF;
+    case SDL_SCANCODE_DOWN:
+        return 0xD0;
+    case SDL_SCANCODE_PAGEDOWN:
+        return 0xD1;
+    case SDL_SCANCODE_INSERT:
+        return 0xD2;
+    case SDL_SCANCODE_DELETE:
+        return 0xD3;
+    default:
+        return 0;
     }
 }
 
 int VirtualKeyOfScanCode(int scanCode) {
     switch (scanCode) {
-    case KEY_UP: return VK_UP;
-    case KEY_DOWN: return VK_DOWN;
-    case KEY_LEFT: return VK_LEFT;
-    case KEY_RIGHT: return VK_RIGHT;
-    case KEY_W: return VK_W;
-    case KEY_A: return VK_A;
-    case KEY_S: return VK_S;
-    case KEY_D: return VK_D;
-    default: return 0;
+    case KEY_UP:
+        return VK_UP;
+    case KEY_DOWN:
+        return VK_DOWN;
+    case KEY_LEFT:
+        return VK_LEFT;
+    case KEY_RIGHT:
+        return VK_RIGHT;
+    case KEY_W:
+        return VK_W;
+    case KEY_A:
+        return VK_A;
+    case KEY_S:
+        return VK_S;
+    case KEY_D:
+        return VK_D;
+    default:
+        return 0;
     }
 }
 

@@ -65,10 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"letter_stops_scan", "800 x 500 32 1", 800, 480, 200, 24, false, {}},
         OptionsCase{"separate_lines", "800\n600\n300\n16\n0\n", 800, 600, 300, 16, false, {}},
         OptionsCase{"signs_and_trailing", "+640 480 -5 24 0 99 junk", 640, 480, -5, 24, false, {}},
-        OptionsCase{"binary_bytes", std::string("\x01\xff\x00\x80 12", 7), 640, 480, 200, 24,
-                    false, {kCantRead}},
-        OptionsCase{"huge_view_distance", "640 480 99999999999999999999", 640, 480, 2147483647,
-                    24, false, {}}),
+        OptionsCase{"binary_bytes",
+                    std::string("\x01\xff\x00\x80 12", 7),
+                    640,
+                    480,
+                    200,
+                    24,
+                    false,
+                    {kCantRead}},
+        OptionsCase{"huge_view_distance",
+                    "640 480 99999999999999999999",
+                    640,
+                    480,
+                    2147483647,
+                    24,
+                    false,
+                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OptionsFile, FolderNamedOptionsTxtCountsAsMissing) {
@@ -126,18 +138,24 @@ TEST_P(QuitDuringStartUp, DrawsNoFrameAndEndsWithZero) {
     EXPECT_EQ(script::MessageBoxes(), c.boxes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QuitDuringStartUp,
-    ::testing::Values(
-        QuitCase{"display_mode_refused", "800 600 200 24 1", script::Fault::Count,
-                 {"Display Mode Not Compatible"}},
-        QuitCase{"too_many_colour_bits", "640 480 200 48 0", script::Fault::Count,
-                 {"ChoosePixelFormat failed"}},
-        QuitCase{"choose_refused", "640 480 200 24 0", script::Fault::ChoosePixelFormat,
-                 {"ChoosePixelFormat failed"}},
-        QuitCase{"set_refused", "640 480 200 24 0", script::Fault::SetPixelFormat,
-                 {"SetPixelFormat failed"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QuitDuringStartUp,
+                         ::testing::Values(QuitCase{"display_mode_refused",
+                                                    "800 600 200 24 1",
+                                                    script::Fault::Count,
+                                                    {"Display Mode Not Compatible"}},
+                                           QuitCase{"too_many_colour_bits",
+                                                    "640 480 200 48 0",
+                                                    script::Fault::Count,
+                                                    {"ChoosePixelFormat failed"}},
+                                           QuitCase{"choose_refused",
+                                                    "640 480 200 24 0",
+                                                    script::Fault::ChoosePixelFormat,
+                                                    {"ChoosePixelFormat failed"}},
+                                           QuitCase{"set_refused",
+                                                    "640 480 200 24 0",
+                                                    script::Fault::SetPixelFormat,
+                                                    {"SetPixelFormat failed"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, UnreadableDisplayModeKeepsGoingAsPopup) {
     Game game(std::string("800 600 200 24 1"));

@@ -22,7 +22,8 @@ GameFolder::GameFolder(std::optional<std::string> options, bool linkData) {
     char pattern[] = "/tmp/tarvel-game-XXXXXX";
     path = mkdtemp(pattern);
     if (options) std::ofstream(path + "/options.txt") << *options;
-    if (linkData) fs::create_directory_symlink(std::string(TARVEL_GAME_DIR) + "/Data", path + "/Data");
+    if (linkData)
+        fs::create_directory_symlink(std::string(TARVEL_GAME_DIR) + "/Data", path + "/Data");
     fs::current_path(path);
 }
 
@@ -50,7 +51,9 @@ void ResetGame() {
 #endif
 }
 
-Game::Game(std::optional<std::string> options) : folder(std::move(options)) { ResetGame(); }
+Game::Game(std::optional<std::string> options) : folder(std::move(options)) {
+    ResetGame();
+}
 
 Game::~Game() {
     if (started && !quit) Finish();

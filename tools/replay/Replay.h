@@ -1,0 +1,53 @@
+// The replay runner's core: a small text script that drives the whole game on
+// the scripted platform. Every value the game reads - the clock, the pointer,
+// the buttons, the keys, focus and window messages - comes from the script's
+// one stream of commands, so the same script gives the same frames every time.
+//
+// Script lines (one command each; '#' starts a comment; blank lines ignored):
+//   step MS              clock advance per frame (default 16 ms)
+//   frame [N]            N passes of the loop (default 1), each after one step
+//   wait MS              passes until MS of game time have gone by
+//   time MS              advance the clock by MS without a pass
+//   move X Y             the pointer to desktop (X, Y), y down
+//   press BUTTON         BUTTON: left, right or middle
+//   release BUTTON
+//   click [BUTTON]       press, one pass, release, one pass (default left)
+//   key NAME down|up     NAME: up, down, left, right, w, a, s, d, space, escape
+//   focus on|off         the window gains or loses the foreground
+//   resize W H           the client area becomes W x H (a size message)
+//   close                the close box; the run ends when the loop does
+//   shot FILE            the last presented frame as a PNG file
+// The run ends at the end of the script (as if the window were closed) or when
+// the game's loop ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace replay {
+
+struct Command {
+    std::string name;
+    std::vector<std::string> args;
+    int line = 0;
+};
+
+// Parses a script; false with a message naming the line on a bad command.
+bool Parse(const std::string& text, std::vector<Command>* commands, std::string* error);
+
+struct Result {
+    int exitCode = 0;
+    int frames = 0;
+    std::vector<std::string> screenshots;
+    std::string error; // empty when the run went through
+};
+
+// Runs the game in the current directory (options.txt and Data/ there) from
+// start-up to the end of the script.
+Result Run(const std::vector<Command>& commands, uint32_t startMs = 1000);
+
+// Writes width x height RGBA pixels, rows bottom first, as a PNG.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+} // namespace replay

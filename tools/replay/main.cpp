@@ -1,0 +1,65 @@
+// tarvel-replay: runs the game headless from a script and writes the
+// screenshots it asks for.
+//
+//   tarvel-replay [--game DIR] SCRIPT
+//
+// DIR is the game folder (options.txt and Data/; default: the current
+// directory); screenshot paths in the script are relative to the directory
+// the runner was started in. Prints one line per screenshot written, and exits
+// with the game's exit code (2 on a bad script or a failed screenshot).
+#include "Replay.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string gameDir = ".", scriptPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--game" && i + 1 < argc)
+            gameDir = argv[++i];
+        else if (scriptPath.empty())
+            scriptPath = arg;
+        else {
+            std::fprintf(stderr, "usage: tarvel-replay [--game DIR] SCRIPT\n");
+            return 2;
+        }
+    }
+    if (scriptPath.empty()) {
+        std::fprintf(stderr, "usage: tarvel-replay [--game DIR] SCRIPT\n");
+        return 2;
+    }
+    std::ifstream file(scriptPath);
+    if (!file) {
+        std::fprintf(stderr, "tarvel-replay: can't read %s\n", scriptPath.c_str());
+        return 2;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<replay::Command> commands;
+    std::string error;
+    if (!replay::Parse(text.str(), &commands, &error)) {
+        std::fprintf(stderr, "tarvel-replay: %s: %s\n", scriptPath.c_str(), error.c_str());
+        return 2;
+    }
+    // Screenshots land where the runner was started; the game runs in its folder.
+    const std::filesystem::path here = std::filesystem::current_path();
+    for (replay::Command& c : commands)
+        if (c.name == "shot") c.args[0] = (here / c.args[0]).string();
+    std::error_code failed;
+    std::filesystem::current_path(gameDir, failed);
+    if (failed) {
+        std::fprintf(stderr, "tarvel-replay: can't enter %s\n", gameDir.c_str());
+        return 2;
+    }
+    const replay::Result result = replay::Run(commands);
+    for (const std::string& shot : result.screenshots) std::printf("%s\n", shot.c_str());
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "tarvel-replay: %s\n", result.error.c_str());
+        return 2;
+    }
+    return result.exitCode;
+}
