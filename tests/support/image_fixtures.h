@@ -3,6 +3,7 @@
 // from the Image a file was made from, never from the reader under test.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -118,7 +119,9 @@ inline size_t BmpRow(int width) {
 
 inline std::vector<uint8_t> MakeBmp(const Image& image, const BmpOptions& options = {}) {
     const size_t row = BmpRow(image.width);
-    const size_t offset = 14 + options.infoSize + size_t(options.gap);
+    // The 40-byte layout is written even when a smaller header size is
+    // claimed, so the file stays long enough for every field.
+    const size_t offset = 14 + std::max<size_t>(options.infoSize, 40) + size_t(options.gap);
     std::vector<uint8_t> bytes(offset, 0);
     bytes[0] = 'B';
     bytes[1] = 'M';
