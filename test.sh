@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, builds, and runs every test
-# through CTest (unit tests on a real Mesa context, end-to-end runs of the real
-# binary under Xvfb), then the sanitizer build of the suite and a short fuzz run.
+# The whole test suite, from a clean checkout:
+#   1. installs the Debian packages that are missing (tools/install-deps.sh);
+#   2. builds and runs every test through CTest: unit tests on a real Mesa
+#      context, end-to-end runs of the real binary under Xvfb, the short soak;
+#   3. builds the suite again with AddressSanitizer, UndefinedBehaviorSanitizer
+#      and LeakSanitizer (clang) and runs it (without the Xvfb runs);
+#   4. a short libFuzzer run over the image readers.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$(pwd)
 jobs=$(nproc)
 
 tools/install-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+
+echo "== sanitizers"
+export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+    -DTARVEL_SANITIZE=ON -DTARVEL_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE e2e
+
+if [ -x tests/fuzz/run_fuzz.sh ]; then
+    echo "== fuzzing"
+    tests/fuzz/run_fuzz.sh "$root/build-fuzz" "${TARVEL_FUZZ_SECONDS:-30}"
+fi
