@@ -23,15 +23,6 @@ bool OpenDevices(InputManager& in, plat::Window* window) {
     return plat::Acquire(in.mouse) >= 0;
 }
 
-// A device that went to the background keeps failing its reads until it is
-// acquired again; asking on every lost read brings input back as soon as the
-// window is in front again (Acquire fails harmlessly while it is not).
-int ReadDevice(plat::InputDevice* device, int size, void* data) {
-    const int result = plat::GetDeviceState(device, size, data);
-    if (result == plat::InputLost) plat::Acquire(device);
-    return result;
-}
-
 void BuildCursorFrames(TexturedQuad frames[4]) {
     for (int i = 0; i < 4; ++i) {
         const float left = float(32 * i) * 0.0078125f;
@@ -79,10 +70,25 @@ bool InputManager::Poll() {
     // A device that Init could not create is never called; its snapshot stays
     // as it is (zero) and the poll reports failure, as for a failed read. A
     // failed keyboard read leaves the mouse unread, so no edge shows this turn.
+    //
+    // A device that went to the background keeps failing its reads until it is
+    // acquired again, so a lost read asks for it again (Acquire fails harmlessly
+    // while the window is still behind). The window loses both devices at once:
+    // a lost keyboard read asks for the mouse too, without reading it, so that
+    // both read again on the next turn.
     if (!keyboard) return false;
-    if (ReadDevice(keyboard, plat::kKeyboardStateSize, keyboardState) < 0) return false;
+    const int keys = plat::GetDeviceState(keyboard, plat::kKeyboardStateSize, keyboardState);
+    if (keys < 0) {
+        if (keys == plat::InputLost) {
+            plat::Acquire(keyboard);
+            if (mouse) plat::Acquire(mouse);
+        }
+        return false;
+    }
     if (!mouse) return false;
-    return ReadDevice(mouse, int(sizeof mouseState), &mouseState) >= 0;
+    const int buttons = plat::GetDeviceState(mouse, int(sizeof mouseState), &mouseState);
+    if (buttons == plat::InputLost) plat::Acquire(mouse);
+    return buttons >= 0;
 }
 
 ButtonState InputManager::MouseButtonState(int button) {
