@@ -30,6 +30,10 @@ void DrawTextCentred(Canvas& cv, const TextLine& line, int cx, int baseline,
     DrawText(cv, line, cx - line.width / 2, baseline, style);
 }
 
+double Ridge(double x, double base, double amp, double freq, uint32_t seed) {
+    return base - amp * (Fbm(x * freq, 3.7, 5, seed) - 0.5) * 2.0;
+}
+
 void ExtendEdges(Canvas& cv, int shownW, int shownH) {
     for (int y = 0; y < cv.h; ++y)
         for (int x = 0; x < cv.w; ++x) {

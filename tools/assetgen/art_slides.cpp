@@ -11,25 +11,6 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-// A ridge line: the row of the skyline at column x.
-double Ridge(double x, double base, double amp, double freq, uint32_t seed) {
-    return base - amp * (Fbm(x * freq, 3.7, 5, seed) - 0.5) * 2.0;
-}
-
-// Paints everything below a ridge line with `shade`.
-template <class Shade>
-void FillBelow(Canvas& cv, double base, double amp, double freq, uint32_t seed, Shade shade) {
-    for (int x = 0; x < kW; ++x) {
-        double r = Ridge(x + 0.5, base, amp, freq, seed);
-        int y0 = int(std::floor(r)) - 1;
-        if (y0 < 0) y0 = 0;
-        for (int y = y0; y < kH; ++y) {
-            double cov = Clamp01(y + 0.5 - r + 0.5);
-            if (cov > 0) cv.Paint(x, y, shade(x + 0.5, y + 0.5, y + 0.5 - r), cov);
-        }
-    }
-}
-
 void Medallion(Canvas& cv, double cx, double cy, double r) {
     SoftShadow(
         cv, int(cx - r - 40), int(cy - r - 30), int(cx + r + 40), int(cy + r + 50),
@@ -190,11 +171,13 @@ bool Title(Typesetter& ts, const std::string& path, std::vector<Swatch>& swatche
         {530, 30, 0.004, 34, Rgb(54, 18, 36), Rgb(38, 12, 28)},
     };
     for (const Layer& l : layers)
-        FillBelow(cv, l.base, l.amp, l.freq, l.seed, [&](double px, double, double depth) {
-            Col c = Mix(l.top, l.bottom, Clamp01(depth / 80.0));
-            double tex = Fbm(px * 0.05, depth * 0.05 + l.seed, 3, l.seed) - 0.5;
-            return Scale(c, 1.0 + tex * 0.12);
-        });
+        FillBelow(
+            cv, kW, kH, [&](double x) { return Ridge(x, l.base, l.amp, l.freq, l.seed); },
+            [&](double px, double, double depth) {
+                Col c = Mix(l.top, l.bottom, Clamp01(depth / 80.0));
+                double tex = Fbm(px * 0.05, depth * 0.05 + l.seed, 3, l.seed) - 0.5;
+                return Scale(c, 1.0 + tex * 0.12);
+            });
 
     TextStyle title;
     title.top = Rgb(255, 248, 228);

@@ -54,6 +54,24 @@ void DrawText(Canvas& cv, const TextLine& line, int x, int baseline, const TextS
 void DrawTextCentred(Canvas& cv, const TextLine& line, int cx, int baseline,
                      const TextStyle& style);
 
+// A skyline: the row of a ridge at column x, wandering `amp` rows round `base`.
+double Ridge(double x, double base, double amp, double freq, uint32_t seed);
+
+// Paints every pixel of the w x h block below `ridge(x)` (a row per column);
+// `shade(x, y, depth)` gives the colour, depth counting rows below the line.
+template <class RidgeFn, class Shade>
+void FillBelow(Canvas& cv, int w, int h, RidgeFn ridge, Shade shade) {
+    for (int x = 0; x < w; ++x) {
+        double r = ridge(x + 0.5);
+        int y0 = int(r) - 1;
+        if (y0 < 0) y0 = 0;
+        for (int y = y0; y < h; ++y) {
+            double cov = Clamp01(y + 1.0 - r);
+            if (cov > 0) cv.Paint(x, y, shade(x + 0.5, y + 0.5, y + 0.5 - r), cov);
+        }
+    }
+}
+
 // The house palette.
 namespace pal {
 inline Col Ink() {
