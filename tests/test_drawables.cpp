@@ -260,6 +260,34 @@ TEST_F(Drawables, PictureReleasesItsTexturesAndIgnoresFailedOnes) {
     EXPECT_EQ(UsedSlots(), 1);
 }
 
+// Setting a quad, a picture's quads or a sprite's pair again hands the textures
+// they replace back instead of leaving them registered for good.
+TEST_F(Drawables, SettingAgainReleasesWhatItReplaces) {
+    {
+        Picture picture;
+        picture.Allocate(1);
+        picture.SetQuad(0, Path("red").c_str(), 0, 0, 2, 2, 10, 10);
+        const int first = picture.textureIds[0];
+        EXPECT_TRUE(picture.SetQuad(0, Path("blue").c_str(), 0, 0, 2, 2, 10, 10));
+        EXPECT_FALSE(InSlots(first));
+        EXPECT_EQ(UsedSlots(), 1);
+
+        picture.Allocate(2);
+        EXPECT_EQ(picture.count, 2);
+        EXPECT_EQ(UsedSlots(), 0);
+        EXPECT_FALSE(picture.ready) << "new quads without textures";
+        picture.Draw();
+        EXPECT_EQ(ReadPixel(5, 5), kBackground);
+    }
+    {
+        MaskedSprite sprite;
+        sprite.Setup(Path("white").c_str(), Path("black").c_str(), 2, 2, 10, 10);
+        sprite.Setup(Path("green").c_str(), Path("black").c_str(), 2, 2, 10, 10);
+        EXPECT_EQ(UsedSlots(), 2);
+    }
+    EXPECT_EQ(UsedSlots(), 0);
+}
+
 // ---- placement -----------------------------------------------------------------
 
 struct PlacementCase {

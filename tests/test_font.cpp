@@ -365,6 +365,24 @@ TEST_F(Font, DestructionDeletesTheListsAndReleasesTheSheet) {
     EXPECT_TRUE(InSlots(other.textureId));
 }
 
+TEST_F(Font, BuildingAgainFreesTheFirstBuild) {
+    BitmapFont font;
+    font.Build(sheet.c_str(), 16, 16, 800, 600);
+    font.Build(sheet.c_str(), 8, 8, 400, 300);
+    // The freed names may come back, so count: one sheet and 95 lists in use.
+    const TextureManager* manager = TextureManager::Instance();
+    int used = 0;
+    for (int i = 0; i < manager->slotCount; ++i) used += manager->slots[i] != -1;
+    EXPECT_EQ(used, 1);
+    EXPECT_TRUE(InSlots(font.textureId));
+    int lists = 0;
+    for (unsigned name = 1; name < font.listBase + 400; ++name) lists += glIsList(name);
+    EXPECT_EQ(lists, 95);
+    font.Print(0, 0, "AB");
+    // 8-unit glyphs in a 400 x 300 space: two glyphs are 32 x 16 pixels.
+    ExpectInkExactly({0, 0, 32, 16});
+}
+
 // ---- the running game ----------------------------------------------------------
 
 TEST(FontInGame, HudLinesAreDrawnEveryFrame) {
