@@ -336,8 +336,8 @@ bool WriteTga24(const std::string& path, const Canvas& cv) {
             const Col& c = cv.At(x, y);
             uint8_t* p = &rgb[(size_t(y) * cv.w + x) * 3];
             p[0] = Quantize(c.r, x, y);
-            p[1] = Quantize(c.g, x + 1, y + 2);
-            p[2] = Quantize(c.b, x + 2, y + 1);
+            p[1] = Quantize(c.g, x, y);
+            p[2] = Quantize(c.b, x, y);
         }
     return WriteFile(path, Encode24(cv.w, cv.h, rgb));
 }
@@ -349,8 +349,8 @@ bool WriteMaskPair(const std::string& imagePath, const std::string& maskPath, co
             size_t i = (size_t(y) * cv.w + x) * 3;
             int a8 = int(std::floor(Clamp01(cv.Alpha(x, y)) * 255.0 + 0.5));
             const Col& c = cv.At(x, y); // premultiplied
-            uint8_t ch[3] = {Quantize(c.r, x, y), Quantize(c.g, x + 1, y + 2),
-                             Quantize(c.b, x + 2, y + 1)};
+            // One dither value for all three channels keeps greys grey.
+            uint8_t ch[3] = {Quantize(c.r, x, y), Quantize(c.g, x, y), Quantize(c.b, x, y)};
             for (int k = 0; k < 3; ++k) {
                 img[i + k] = uint8_t(std::min<int>(ch[k], a8));
                 mask[i + k] = uint8_t(255 - a8);

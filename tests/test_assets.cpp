@@ -1,0 +1,426 @@
+// The generated Data/ tree: the generator is run twice into two fresh folders;
+// every file must have its exact TGA layout, the two runs the same bytes, and
+// the pictures the properties the game's drawing relies on (mask and image
+// pairs that agree, glyph cells that don't bleed, hot spots in the top-left
+// pixel, the panel atlas the right way up, screens told apart by colour).
+#include "assetgen_path.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileSpec {
+    const char* path;
+    int width, height, bits;
+};
+
+const FileSpec kFiles[] = {
+    {"Font/baseFont.tga", 256, 128, 32},
+    {"Mouse/mouse.tga", 128, 32, 24},
+    {"Mouse/mouseMask.tga", 128, 32, 24},
+    {"SlideShows/Logo/Logo.tga", 1024, 1024, 24},
+    {"SlideShows/Logo/Title.tga", 1024, 1024, 24},
+    {"Menu/menu_background.tga", 1024, 1024, 24},
+    {"Menu/scene1.tga", 512, 512, 24},
+    {"Menu/scene2.tga", 512, 512, 24},
+    {"Menu/scene3.tga", 512, 512, 24},
+    {"Menu/scene4.tga", 512, 512, 24},
+    {"Menu/scene5.tga", 512, 512, 24},
+    {"Menu/text.tga", 256, 128, 24},
+    {"Menu/textMask.tga", 256, 128, 24},
+    {"Menu/menu.tga", 1024, 256, 24},
+    {"Menu/menuMask.tga", 1024, 256, 24},
+    {"Level1/Scene1/plate003-0.tga", 1024, 1024, 24},
+    {"Level1/Scene1/plate003-1.tga", 512, 1024, 24},
+    {"Level1/Scene1/plate003-2.tga", 512, 1024, 24},
+};
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A picture in viewing order: row 0 is the TOP row (the file stores the
+// bottom row first), channels R, G, B(, A).
+struct Picture {
+    int w = 0, h = 0, bpp = 0;
+    std::vector<uint8_t> px;
+    const uint8_t* At(int x, int y) const { return &px[(size_t(y) * w + x) * bpp]; }
+    int Grey(int x, int y) const { return At(x, y)[0]; }
+};
+
+Picture Load(const fs::path& p) {
+    std::vector<uint8_t> b = ReadBytes(p);
+    Picture pic;
+    if (b.size() < 18) return pic;
+    int w = b[12] | b[13] << 8, h = b[14] | b[15] << 8, bpp = b[16] / 8;
+    if (b.size() != 18 + size_t(w) * h * bpp) return pic;
+    pic.w = w, pic.h = h, pic.bpp = bpp;
+    pic.px.resize(size_t(w) * h * bpp);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* s = &b[18 + (size_t(h - 1 - y) * w + x) * bpp];
+            uint8_t* d = &pic.px[(size_t(y) * w + x) * bpp];
+            d[0] = s[2], d[1] = s[1], d[2] = s[0];
+            if (bpp == 4) d[3] = s[3];
+        }
+    return pic;
+}
+
+int RunGenerator(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TARVEL_ASSETGEN));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 2);
+        execv(TARVEL_ASSETGEN, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+fs::path MakeTempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "tarvel-assets-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return {};
+    return tmpl;
+}
+
+class GeneratedData : public ::testing::Test {
+protected:
+    static inline fs::path s_first, s_second;
+    static inline bool s_ok = false;
+    static inline double s_seconds = 0;
+
+    // One run per test program; the second run only where it is compared.
+    static void SetUpTestSuite() {
+        s_first = MakeTempDir();
+        auto start = std::chrono::steady_clock::now();
+        s_ok = !s_first.empty() && RunGenerator({s_first.string()}) == 0;
+        s_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (!s_first.empty()) fs::remove_all(s_first, ec);
+        if (!s_second.empty()) fs::remove_all(s_second, ec);
+    }
+    void SetUp() override { ASSERT_TRUE(s_ok) << "the generator failed: " << TARVEL_ASSETGEN; }
+
+    static Picture Get(const char* rel) { return Load(s_first / "Data" / rel); }
+};
+
+TEST_F(GeneratedData, EveryFileHasItsExactTgaLayout) {
+    for (const FileSpec& f : kFiles) {
+        SCOPED_TRACE(f.path);
+        std::vector<uint8_t> b = ReadBytes(s_first / "Data" / f.path);
+        ASSERT_EQ(b.size(), 18 + size_t(f.width) * f.height * (f.bits / 8));
+        EXPECT_EQ(b[0], 0) << "no image ID";
+        EXPECT_EQ(b[1], 0) << "no colour map";
+        EXPECT_EQ(b[2], 2) << "uncompressed true colour";
+        for (int i = 3; i < 12; ++i) EXPECT_EQ(b[i], 0) << "colour-map spec and origin, byte " << i;
+        EXPECT_EQ(b[12] | b[13] << 8, f.width);
+        EXPECT_EQ(b[14] | b[15] << 8, f.height);
+        EXPECT_EQ(b[16], f.bits);
+        EXPECT_EQ(b[17], f.bits == 32 ? 0x08 : 0x00) << "bottom-left origin";
+    }
+}
+
+TEST_F(GeneratedData, TwoRunsWriteTheSameTreeByteForByte) {
+    s_second = MakeTempDir();
+    ASSERT_FALSE(s_second.empty());
+    ASSERT_EQ(RunGenerator({s_second.string()}), 0);
+    std::set<std::string> written, expected;
+    for (const auto& e : fs::recursive_directory_iterator(s_first / "Data"))
+        if (e.is_regular_file()) written.insert(fs::relative(e.path(), s_first / "Data").string());
+    for (const FileSpec& f : kFiles) expected.insert(f.path);
+    EXPECT_EQ(written, expected);
+    for (const FileSpec& f : kFiles)
+        EXPECT_TRUE(ReadBytes(s_first / "Data" / f.path) == ReadBytes(s_second / "Data" / f.path))
+            << f.path << " differs between two runs";
+    // Loose on purpose: a busy test machine must not fail it, a generator
+    // gone slow by an order of magnitude should.
+    EXPECT_LT(s_seconds, 10.0);
+}
+
+TEST(AssetGenerator, RefusesABadCommandLineAndAnUnwritableFolder) {
+    EXPECT_EQ(RunGenerator({}), 2);
+    EXPECT_EQ(RunGenerator({"a", "b"}), 2);
+    fs::path dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir / "file") << "x";
+    EXPECT_NE(RunGenerator({(dir / "file").string()}), 0) << "the out folder is a file";
+    fs::remove_all(dir);
+}
+
+// The masked technique multiplies the frame by the mask, then adds the image.
+// So the mask is grey, the image black wherever the mask is white, and never
+// brighter than the mask lets through (image <= 255 - mask), or an edge
+// would glow over the background.
+TEST_F(GeneratedData, MasksAndImagesAgree) {
+    const char* pairs[][2] = {{"Mouse/mouse.tga", "Mouse/mouseMask.tga"},
+                              {"Menu/text.tga", "Menu/textMask.tga"},
+                              {"Menu/menu.tga", "Menu/menuMask.tga"},
+                              {"Level1/Scene1/plate003-2.tga", "Level1/Scene1/plate003-1.tga"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p[0]);
+        Picture img = Get(p[0]), mask = Get(p[1]);
+        ASSERT_EQ(img.px.size(), mask.px.size());
+        ASSERT_FALSE(img.px.empty());
+        long bad = 0, opaque = 0, clear = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x) {
+                const uint8_t *m = mask.At(x, y), *i = img.At(x, y);
+                if (m[0] != m[1] || m[0] != m[2]) ++bad;
+                for (int c = 0; c < 3; ++c)
+                    if (i[c] > 255 - m[0]) ++bad;
+                opaque += m[0] == 0;
+                clear += m[0] == 255;
+            }
+        EXPECT_EQ(bad, 0);
+        EXPECT_GT(opaque, 0) << "a figure exists";
+        EXPECT_GT(clear, 0) << "and it has an outside";
+    }
+}
+
+// Glyph i sits in column i % 16, row i / 16 from the top, 16 x 16 texels.
+TEST_F(GeneratedData, FontCellsHoldTheirGlyphsAndNothingCrossesABorder) {
+    Picture f = Get("Font/baseFont.tga");
+    ASSERT_EQ(f.bpp, 4);
+    auto alpha = [&](int cell, int x, int y) {
+        return int(f.At((cell % 16) * 16 + x, (cell / 16) * 16 + y)[3]);
+    };
+    for (size_t i = 0; i < f.px.size(); i += 4)
+        ASSERT_TRUE(f.px[i] == 255 && f.px[i + 1] == 255 && f.px[i + 2] == 255)
+            << "every texel is white; only alpha carries the glyphs";
+    for (int cell = 0; cell < 128; ++cell) {
+        int ink = 0, ring = 0, minX = 16, maxX = -1, minY = 16, maxY = -1;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                int a = alpha(cell, x, y);
+                if (a == 0) continue;
+                ink += a;
+                if (x == 0 || y == 0 || x == 15 || y == 15) ++ring;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        SCOPED_TRACE("cell " + std::to_string(cell) + " (code " + std::to_string(cell + 32) + ")");
+        EXPECT_EQ(ring, 0) << "the outer ring of a cell stays clear";
+        if (cell == 0 || cell >= 95)
+            EXPECT_EQ(ink, 0) << "the space and the unused cells are empty";
+        else
+            EXPECT_GT(ink, 0) << "a printable code has a glyph";
+        // Readable at 16 px: capitals and digits are tall, 'M' and 'W' wide.
+        int code = cell + 32;
+        if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
+            EXPECT_GE(maxY - minY + 1, 9);
+        }
+        if (code == 'M' || code == 'W') {
+            EXPECT_GE(maxX - minX + 1, 7);
+        }
+    }
+    // Descenders hang below the capitals' baseline yet inside the cell.
+    auto lowest = [&](char c) {
+        int cell = c - 32, low = -1;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (alpha(cell, x, y) > 64) low = std::max(low, y);
+        return low;
+    };
+    EXPECT_GT(lowest('g'), lowest('A') + 1);
+    EXPECT_GT(lowest('y'), lowest('x') + 1);
+}
+
+// The game's hit point is the sprite's top-left corner: every cursor covers
+// its top-left pixel, and the four pictures are different figures.
+TEST_F(GeneratedData, CursorsHaveTheirHotSpotTopLeftAndDiffer) {
+    Picture mask = Get("Mouse/mouseMask.tga");
+    ASSERT_EQ(mask.w, 128);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("cursor " + std::to_string(i));
+        EXPECT_LT(mask.Grey(32 * i, 0), 128) << "the hot spot pixel is inside the figure";
+        int inside = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) inside += mask.Grey(32 * i + x, y) < 128;
+        EXPECT_GT(inside, 120) << "a figure, not a dot";
+        for (int j = 0; j < i; ++j) {
+            int differ = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    differ += (mask.Grey(32 * i + x, y) < 128) != (mask.Grey(32 * j + x, y) < 128);
+            EXPECT_GT(differ, 60) << "cursor " << j << " has the same outline";
+        }
+    }
+}
+
+// Everything the game cuts from the hidden parts must be the figure's
+// "outside": the level sprite's rows below the shown 600, the panel atlas
+// below its pictures. A picture drawn upside down fails here.
+TEST_F(GeneratedData, MaskedArtLiesInTheShownRows) {
+    Picture sprite = Get("Level1/Scene1/plate003-1.tga");
+    ASSERT_EQ(sprite.h, 1024);
+    int hidden = 0, shown = 0;
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 512; ++x) (y < 600 ? shown : hidden) += sprite.Grey(x, y) != 255;
+    EXPECT_EQ(hidden, 0);
+    EXPECT_GT(shown, 512 * 600 / 8) << "the figure fills a good part of the shown area";
+
+    // Atlas rows from the bottom: 0..106 hold only the selector pictures
+    // (x 829..957, y 136..229), so the bottom 107 rows are empty.
+    Picture atlas = Get("Menu/menuMask.tga"), image = Get("Menu/menu.tga");
+    int used = 0;
+    for (int y = 256 - 107; y < 256; ++y)
+        for (int x = 0; x < 1024; ++x) used += atlas.Grey(x, y) != 255 || image.Grey(x, y) != 0;
+    EXPECT_EQ(used, 0);
+}
+
+// Rectangles of the atlas as the game cuts them: x from the left, y from the
+// bottom row, in texels.
+struct AtlasRect {
+    int x, y, w, h;
+};
+int TopRow(const AtlasRect& r) {
+    return 256 - r.y - r.h;
+}
+
+TEST_F(GeneratedData, PanelAtlasHasItsRegionsInPlace) {
+    Picture mask = Get("Menu/menuMask.tga"), img = Get("Menu/menu.tga");
+    // The masked regions are opaque across their inside (the plate's right
+    // corners are rounded, hence the inset).
+    const AtlasRect masked[] = {{627, 107, 174, 149}, {0, 107, 12, 149}, {12, 107, 615, 149}};
+    for (const AtlasRect& r : masked) {
+        int clear = 0;
+        for (int y = TopRow(r) + 8; y < TopRow(r) + r.h - 8; ++y)
+            for (int x = r.x; x < r.x + r.w - 8; ++x) clear += mask.Grey(x, y) != 0;
+        EXPECT_EQ(clear, 0) << "region at x " << r.x;
+    }
+    auto differ = [&](AtlasRect a, AtlasRect b) {
+        int n = 0;
+        for (int y = 0; y < std::min(a.h, b.h); ++y)
+            for (int x = 0; x < std::min(a.w, b.w); ++x) {
+                const uint8_t *p = img.At(a.x + x, TopRow(a) + y),
+                              *q = img.At(b.x + x, TopRow(b) + y);
+                int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+                n += d > 60;
+            }
+        return n;
+    };
+    // A pressed button looks different from the plate's own button under it.
+    const AtlasRect pressed[] = {
+        {828, 231, 26, 25}, {854, 231, 26, 25}, {880, 231, 28, 25}, {908, 231, 27, 25}};
+    const int plateOffsetX[] = {29, 54, 80, 108};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(differ(pressed[i], {627 + plateOffsetX[i], 107 + 97, pressed[i].w, 25}), 100)
+            << "button " << i + 1;
+    // The five selector pictures are told apart easily.
+    const int selectorX[] = {829, 856, 882, 908, 934};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < i; ++j)
+            EXPECT_GT(differ({selectorX[i], 136, 24, 94}, {selectorX[j], 136, 24, 94}), 60)
+                << "selector pictures " << j << " and " << i;
+    // The grip the user looks for (plate offset (148, 115), 20 x 20) stands
+    // out from the plate's body next to it.
+    EXPECT_GT(differ({627 + 148, 107 + 115, 20, 20}, {627 + 148, 107 + 115 - 20, 20, 20}), 20);
+}
+
+// The items are white, so the game's yellow tint works; their backing is
+// kept to the letters, so most of each band shows the preview through.
+TEST_F(GeneratedData, MenuItemBandsAreWhiteLettersOverSeeThrough) {
+    Picture text = Get("Menu/text.tga"), mask = Get("Menu/textMask.tga");
+    for (int band = 0; band < 4; ++band) {
+        SCOPED_TRACE("band " + std::to_string(band) + " from the top");
+        int letters = 0, seeThrough = 0, tinted = 0;
+        for (int y = band * 32; y < band * 32 + 32; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const uint8_t* p = text.At(x, y);
+                tinted += p[0] != p[1] || p[1] != p[2];
+                letters += p[0] > 200;
+                seeThrough += mask.Grey(x, y) == 255;
+            }
+        EXPECT_EQ(tinted, 0);
+        EXPECT_GT(letters, 150);
+        EXPECT_GT(seeThrough, 256 * 32 / 3);
+    }
+}
+
+// Each screen is told apart by the colour of what it shows: the top-left
+// 800 x 600 of the full-screen pictures, the top 512 x 360 of the previews.
+TEST_F(GeneratedData, ShownAreasHaveDistinctAverageColours) {
+    struct Shown {
+        const char* path;
+        int w, h;
+    };
+    const Shown shown[] = {{"SlideShows/Logo/Logo.tga", 800, 600},
+                           {"SlideShows/Logo/Title.tga", 800, 600},
+                           {"Menu/menu_background.tga", 800, 600},
+                           {"Menu/scene1.tga", 512, 360},
+                           {"Menu/scene2.tga", 512, 360},
+                           {"Menu/scene3.tga", 512, 360},
+                           {"Menu/scene4.tga", 512, 360},
+                           {"Menu/scene5.tga", 512, 360},
+                           {"Level1/Scene1/plate003-0.tga", 800, 600}};
+    std::vector<std::array<double, 3>> avg;
+    for (const Shown& s : shown) {
+        Picture p = Get(s.path);
+        std::array<double, 3> sum{};
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x)
+                for (int c = 0; c < 3; ++c) sum[c] += p.At(x, y)[c];
+        for (double& v : sum) v /= double(s.w) * s.h;
+        avg.push_back(sum);
+    }
+    for (size_t i = 0; i < avg.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            double d =
+                std::sqrt(std::pow(avg[i][0] - avg[j][0], 2) + std::pow(avg[i][1] - avg[j][1], 2) +
+                          std::pow(avg[i][2] - avg[j][2], 2));
+            EXPECT_GT(d, 40.0) << shown[i].path << " looks like " << shown[j].path;
+        }
+}
+
+// The menu background frames the window where the previews are drawn:
+// columns 145..656, rows 93..452 from the top. Its gold frame just outside
+// is much brighter than the recess just inside.
+TEST_F(GeneratedData, MenuBackgroundFramesThePreviewWindow) {
+    Picture bg = Get("Menu/menu_background.tga");
+    auto lum = [&](int x, int y) {
+        const uint8_t* p = bg.At(x, y);
+        return 0.3 * p[0] + 0.6 * p[1] + 0.1 * p[2];
+    };
+    double outside = 0, inside = 0;
+    int n = 0;
+    for (int x = 160; x < 640; x += 4, ++n) {
+        outside += lum(x, 93 - 5) + lum(x, 453 + 4);
+        inside += lum(x, 93 + 3) + lum(x, 453 - 4);
+    }
+    for (int y = 110; y < 440; y += 4, ++n) {
+        outside += lum(145 - 5, y) + lum(657 + 4, y);
+        inside += lum(145 + 3, y) + lum(657 - 4, y);
+    }
+    EXPECT_GT(outside / n, inside / n + 60);
+}
+
+} // namespace
