@@ -5,6 +5,7 @@
 
 #include "graphics/TextureManager.h"
 #include "screens/LevelScreen.h"
+#include "screens/ScreenManager.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -290,6 +291,45 @@ TEST_F(Level, DestructionGivesBackTheSceneTexturesOnceAndKeepsThePanels) {
         EXPECT_TRUE(Registered(name)) << name;
         EXPECT_TRUE(glIsTexture(GLuint(name))) << name;
     }
+}
+
+// The running game: once the level is requested, the next pass of the loop
+// builds and draws it, and every later pass hands the mouse to its panel.
+TEST(LevelInTheGame, OpensOnRequestAndItsPanelTakesTheMouseEveryFrame) {
+    harness::Game game("800 600 200 24 0");
+    ASSERT_TRUE(game.Start());
+    g_screens.RequestLevel();
+    ASSERT_TRUE(game.Frame());
+    ASSERT_NE(g_screens.level, nullptr);
+    ControlPanel& panel = g_screens.level->panel;
+    EXPECT_EQ(panel.posY, 5.9f);
+
+    // Cursor button 1, pressed on one pass and released on the next.
+    script::SetCursor(669, 517);
+    ASSERT_TRUE(game.Frame());
+    script::SetButton(0, true);
+    ASSERT_TRUE(game.Frame());
+    script::SetButton(0, false);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(panel.selectedButton, 1);
+    EXPECT_EQ(g_app.input.cursorFrame, 0);
+
+    // The drag handle: the press pass leaves the panel, the held passes move
+    // it up with the cursor (only vertically, the panel is expanded).
+    script::SetCursor(780, 500);
+    ASSERT_TRUE(game.Frame());
+    script::SetButton(0, true);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_TRUE(panel.dragging);
+    EXPECT_EQ(panel.posY, 5.9f);
+    script::SetCursor(700, 400);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_FLOAT_EQ(panel.posX, 627);
+    EXPECT_FLOAT_EQ(panel.posY, 105.9f);
+    script::SetButton(0, false);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_FALSE(panel.dragging);
+    EXPECT_EQ(game.Close(), 0);
 }
 
 } // namespace
