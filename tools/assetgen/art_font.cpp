@@ -42,11 +42,14 @@ bool MakeFont(Typesetter& ts, const std::string& data) {
     if (!f) return false;
 
     // The largest hinted size whose every glyph fits the 14 x 14 inside of a
-    // cell; with these faces that is 13 px (descenders included).
+    // cell; with this face that is 13 px (descenders included). The game
+    // advances every glyph by the full 16-texel cell, so the glyphs are set
+    // wider than their natural shape (x size 1.35 times the y size): the
+    // letters fill their cells and a word still reads as a word.
     int size = 15;
     Extent e;
     for (; size > 6; --size) {
-        FT_Set_Pixel_Sizes(f, 0, FT_UInt(size));
+        FT_Set_Pixel_Sizes(f, FT_UInt(size * 1.35 + 0.5), FT_UInt(size));
         e = Measure(f);
         if (e.top + e.bottom <= kInner && e.width <= kInner) break;
     }
