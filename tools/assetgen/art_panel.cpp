@@ -24,7 +24,7 @@ namespace {
 constexpr int kAtlasW = 1024, kAtlasH = 256;
 constexpr int kStripH = 149;
 constexpr int kPlateX = 627, kPlateW = 174;
-constexpr int kExtX = 12, kExtW = 615;
+constexpr int kExtX = 12;
 
 // Top-down canvas row of the top edge of an atlas rectangle given from the
 // bottom row.
