@@ -28,6 +28,7 @@ bool g_videoReady = false;
 bool g_modeChanged = false;
 SDL_DisplayMode g_pendingMode{};
 PixelFormatRequest g_lastRequest;
+int g_pointerX = 0, g_pointerY = 0; // over the window, from its motion events
 
 bool EnsureVideo() {
     if (g_videoReady) return true;
@@ -109,6 +110,8 @@ void PumpEvents() {
         case SDL_MOUSEMOTION:
             feed.motionX += event.motion.xrel;
             feed.motionY += event.motion.yrel;
+            g_pointerX = event.motion.x;
+            g_pointerY = event.motion.y;
             break;
         case SDL_MOUSEWHEEL:
             feed.motionZ += event.wheel.y * 120;
@@ -306,8 +309,19 @@ int ShowCursor(bool show) {
 }
 
 void GetCursorPos(int* x, int* y) {
+    PumpEvents();
     int gx = 0, gy = 0;
-    if (g_videoReady) SDL_GetGlobalMouseState(&gx, &gy);
+    if (g_window && g_window->sdl && SDL_GetMouseFocus() == g_window->sdl) {
+        // Over the window the motion events are exact; SDL's global query may
+        // answer from a cache that synthetic (and some real) motion never
+        // refreshes.
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(g_window->sdl, &wx, &wy);
+        gx = wx + g_pointerX;
+        gy = wy + g_pointerY;
+    } else if (g_videoReady) {
+        SDL_GetGlobalMouseState(&gx, &gy);
+    }
     if (x) *x = gx;
     if (y) *y = gy;
 }

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# The whole path as a user plays it: the real binary under Xvfb, driven with
+# xdotool only (real pointer motion, real button presses), checked on
+# screenshots of the real screen against the game's own art:
+#   logo, click, title, click, static, items; hover turns item 3 yellow and
+#   shows scene 3; a click on the top item opens the level with its background
+#   and the panel at its start place; the drag handle moves the panel; the side
+#   bar collapses and expands it; a cursor button changes the cursor sprite;
+#   right clicks cycle the selector; the close request ends the game with 0.
+# Then fullscreen at the screen's own size, and at a size the screen lacks
+# (the "Display Mode Not Compatible" box, then exit 0).
+set -uo pipefail
+tarvel=$1
+game_dir=$2
+source "$(dirname "$0")/lib.sh"
+
+e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert
+e2e_require_data "$game_dir"
+data=$game_dir/Data
+
+# ---- reference pictures from the art ---------------------------------------
+# ImageMagick builds differ in how they orient a bottom-left TGA; a 1 x 2 probe
+# (red bottom row, blue top row) tells whether this one needs a flip.
+printf '\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x02\x00\x18\x00\x00\x00\xff\xff\x00\x00' \
+    >"$E2E_WORK/probe.tga"
+upright=()
+[ "$(e2e_pixel "$E2E_WORK/probe.tga" 0 0)" = "255 0 0" ] && upright=(-flip)
+
+# Mean colour "R G B" of a W x H piece at (X, Y) of an image (top-left origin).
+mean_of() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -resize '1x1!' -depth 8 txt:- |
+        sed -n '2s/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p'
+}
+# The visible part of an art file, the right way up, as a PNG.
+art_png() { convert "$data/$1" "${upright[@]}" "png:$E2E_WORK/$2"; }
+# True when two "R G B" means are within a tolerance on every channel.
+close_to() {
+    local a=($1) b=($2) tolerance=${3:-24} i d
+    for i in 0 1 2; do
+        d=$(((${a[$i]%.*} - ${b[$i]%.*})))
+        [ ${d#-} -le "$tolerance" ] || return 1
+    done
+}
+
+art_png SlideShows/Logo/Logo.tga logo.png
+art_png SlideShows/Logo/Title.tga title.png
+art_png Menu/menu_background.tga menu.png
+art_png Menu/scene1.tga scene1.png
+art_png Menu/scene3.tga scene3.png
+art_png Level1/Scene1/plate003-0.tga level.png
+
+# Screen areas (desktop coordinates, y down; the 800 x 600 window is at 0, 0).
+# The slides: a band across the middle, clear of the HUD text and the cursor.
+want_logo=$(mean_of "$E2E_WORK/logo.png" 0 60 800 400)
+want_title=$(mean_of "$E2E_WORK/title.png" 0 60 800 400)
+# The menu page's frame, left of the preview.
+want_frame=$(mean_of "$E2E_WORK/menu.png" 0 100 130 300)
+# The right part of the preview (the items stand over its left part): the
+# preview's top-left is at window (145, 147 + 360), desktop (145, 93).
+want_scene1=$(mean_of "$E2E_WORK/scene1.png" 320 0 180 360)
+want_scene3=$(mean_of "$E2E_WORK/scene3.png" 320 0 180 360)
+# The level background right of the foreground figure and above the panel.
+want_level=$(mean_of "$E2E_WORK/level.png" 560 20 220 380)
+
+shot=$E2E_WORK/shot.png
+# Takes screenshots until the mean of an area is close to a reference.
+wait_area() {
+    local what=$1 x=$2 y=$3 w=$4 h=$5 want=$6 end=$((SECONDS + 10)) got
+    while :; do
+        e2e_screenshot "$shot"
+        got=$(mean_of "$shot" "$x" "$y" "$w" "$h")
+        close_to "$got" "$want" && return 0
+        [ $SECONDS -ge $end ] && e2e_fail "$what: area ${w}x$h+$x+$y is ($got), wanted about ($want)"
+        sleep 0.1
+    done
+}
+# Fraction (0..1) of an area's pixels that are yellow (red and green high,
+# blue low), or white.
+yellow_share() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage \
+        -fx 'r>0.7 && g>0.7 && b<0.45 ? 1 : 0' -format '%[fx:mean]' info:
+}
+white_share() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage \
+        -fx 'r>0.9 && g>0.9 && b>0.9 ? 1 : 0' -format '%[fx:mean]' info:
+}
+# A press that lasts a few frames, as a person's does.
+press() {
+    xdotool mousedown "${1:-1}"
+    sleep 0.08
+    xdotool mouseup "${1:-1}"
+    sleep 0.08
+}
+same_piece() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
+
+e2e_start_xvfb 800x600x24
+
+# ---- the whole path, windowed ----------------------------------------------------------
+folder=$(e2e_game_folder path "800 600 200 24 0" "$game_dir")
+e2e_start_game "$tarvel" "$folder"
+e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
+xdotool mousemove 400 560
+
+wait_area "logo" 0 60 800 400 "$want_logo"
+echo "ok: the logo"
+press
+wait_area "title after a click" 0 60 800 400 "$want_title"
+echo "ok: the title"
+press
+# The page: its frame, and 2 s of static in the preview (dark, sparse white points).
+wait_area "menu frame" 0 100 130 300 "$want_frame"
+points=$(white_share "$shot" 320 93 180 360)
+[ "$(awk "BEGIN{print ($points > 0.02)}")" = 1 ] || e2e_fail "no static in the preview ($points white)"
+echo "ok: the menu page with static ($points of the preview white points)"
+# Then the items and scene 1, no item hovered.
+wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
+echo "ok: scene 1 while no item is hovered"
+
+# Item 3 stands at window (170, 260), 256 x 32: desktop rows 308..340. The hit
+# point is the cursor sprite's top-left corner, 32 px above the pointer.
+xdotool mousemove 300 356
+wait_area "scene 3 preview over item 3" 465 93 180 360 "$want_scene3"
+yellow=$(yellow_share "$shot" 170 308 256 32)
+[ "$(awk "BEGIN{print ($yellow > 0.02)}")" = 1 ] ||
+    e2e_fail "item 3 is not yellow (yellow share $yellow)"
+others=$(yellow_share "$shot" 170 348 256 32)
+[ "$(awk "BEGIN{print ($others < 0.005)}")" = 1 ] || e2e_fail "item 4 is yellow too ($others)"
+echo "ok: item 3 yellow ($yellow), scene 3 shown"
+
+# The top item (window y 300..332, desktop rows 268..300) starts the level.
+xdotool mousemove 300 316
+sleep 0.3
+press
+wait_area "level background" 560 20 220 380 "$want_level"
+echo "ok: the level"
+
+# The panel at (627, 5.9): desktop rows 445..594 of columns 627..800. Its
+# plate is opaque art, so its piece of the screen is the same whatever moves.
+e2e_crop "$shot" 640 460 140 120 "$E2E_WORK/plate.png"
+panel=$(mean_of "$shot" 640 460 140 120)
+close_to "$panel" "$want_level" 20 && e2e_fail "no panel at its start place ($panel)"
+echo "ok: the panel at its start place ($panel)"
+
+# Drag by the handle (plate offset 148, 115; desktop 776..794 x 492..511) 100 px up.
+xdotool mousemove 785 500
+sleep 0.1
+xdotool mousedown 1
+sleep 0.1
+for y in 480 460 440 420 400; do
+    xdotool mousemove 785 $y
+    sleep 0.05
+done
+sleep 0.1
+xdotool mouseup 1
+sleep 0.3
+e2e_screenshot "$shot"
+e2e_crop "$shot" 640 360 140 120 "$E2E_WORK/moved.png"
+same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png" ||
+    e2e_fail "the plate did not move 100 px up with the drag"
+echo "ok: dragged 100 px up"
+# Now at window y 105.9: desktop rows 345..494.
+
+# The extension covers x 13..627 while expanded; the side bar at -616 covers
+# 11..23. A press where they overlap collapses the panel back to its saved
+# place, (627, 5.9), and the extension goes.
+e2e_crop "$shot" 100 360 300 100 "$E2E_WORK/extension.png"
+xdotool mousemove 18 420
+sleep 0.1
+press
+sleep 0.2
+e2e_screenshot "$shot"
+e2e_crop "$shot" 640 460 140 120 "$E2E_WORK/back.png"
+same_piece "$E2E_WORK/plate.png" "$E2E_WORK/back.png" ||
+    e2e_fail "the collapse did not return the panel to its saved place"
+e2e_crop "$shot" 100 460 300 100 "$E2E_WORK/gone.png"
+same_piece "$E2E_WORK/extension.png" "$E2E_WORK/gone.png" && e2e_fail "the extension is still drawn"
+echo "ok: collapsed"
+
+# Collapsed, the side bar is at 615..627: a press there expands again (x 615).
+xdotool mousemove 621 520
+sleep 0.1
+press
+sleep 0.2
+e2e_screenshot "$shot"
+e2e_crop "$shot" 100 460 300 100 "$E2E_WORK/again.png"
+same_piece "$E2E_WORK/gone.png" "$E2E_WORK/again.png" && e2e_fail "the panel did not expand"
+echo "ok: expanded"
+
+# The panel is now at x 615, y 5.9. The cursor sprite over plain background
+# before and after pressing cursor button 1 (plate offset 29, 97, 26 x 25:
+# the hit point rule puts the pointer at x 645..669, y 505..529).
+xdotool mousemove 700 100
+sleep 0.3
+e2e_screenshot "$shot"
+e2e_crop "$shot" 700 68 32 32 "$E2E_WORK/cursor-before.png"
+xdotool mousemove 657 517
+sleep 0.1
+press
+xdotool mousemove 700 100
+sleep 0.3
+e2e_screenshot "$shot"
+e2e_crop "$shot" 700 68 32 32 "$E2E_WORK/cursor-after.png"
+same_piece "$E2E_WORK/cursor-before.png" "$E2E_WORK/cursor-after.png" &&
+    e2e_fail "cursor button 1 did not change the cursor picture"
+echo "ok: cursor button 1 changes the cursor"
+
+# The selector (plate offset 132, 12, 25 x 94: desktop x 747..772, y 488..582)
+# changes with each right press and comes back after five.
+e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-0.png"
+press 3
+e2e_screenshot "$shot"
+e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-1.png"
+same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-1.png" &&
+    e2e_fail "a right press did not turn the selector"
+for i in 2 3 4 5; do press 3; done
+sleep 0.2
+e2e_screenshot "$shot"
+e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-5.png"
+same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-5.png" ||
+    e2e_fail "five right presses did not bring the selector back"
+echo "ok: right presses cycle the selector"
+
+e2e_close_game
+echo "ok: closed with 0"
+
+# ---- fullscreen ---------------------------------------------------------------------
+folder=$(e2e_game_folder full "800 600 200 24 1" "$game_dir")
+e2e_start_game "$tarvel" "$folder"
+e2e_wait_window || e2e_fail "no fullscreen window"
+wait_area "fullscreen logo" 0 60 800 400 "$want_logo"
+e2e_close_game
+echo "ok: fullscreen at the screen's size, closed with 0"
+
+folder=$(e2e_game_folder badmode "640 480 200 24 1" "$game_dir")
+e2e_start_game "$tarvel" "$folder"
+e2e_wait_window Error || e2e_fail "no message box for a mode the screen lacks"
+read -r bx by bw bh < <(xwininfo -name Error |
+    awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}')
+xdotool mousemove $((bx + bw / 2)) $((by + bh - 27))
+press
+e2e_wait_for 10 eval "! kill -0 $E2E_GAME_PID" || e2e_fail "the game did not end after the box"
+wait "$E2E_GAME_PID"
+code=$?
+[ $code -eq 0 ] || e2e_fail "exit code $code after 'Display Mode Not Compatible', wanted 0"
+echo "ok: 'Display Mode Not Compatible', then exit 0"
