@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The real binary under Xvfb: the cursor sprite follows the real pointer. The
+# sprite's top-left corner is 32 pixels above the pointer, and wherever its
+# mask is solid the screen shows the cursor picture (the rightmost one of
+# Data/Mouse/mouse.tga, the picture the game starts with) pixel for pixel,
+# whatever is drawn behind it. Then the close request ends the game with 0.
+set -uo pipefail
+tarvel=$1
+game_dir=$2
+source "$(dirname "$0")/lib.sh"
+
+e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert
+e2e_require_data "$game_dir"
+for art in mouse.tga mouseMask.tga; do
+    [ -f "$game_dir/Data/Mouse/$art" ] || { echo "skip: no Data/Mouse/$art"; exit 77; }
+done
+
+# Some ImageMagick versions read a TGA upside down. A 1 x 2 probe with the
+# art's own origin bits, red in its bottom row and blue in its top row, tells
+# whether this one does.
+descriptor=$(od -An -tx1 -j17 -N1 "$game_dir/Data/Mouse/mouse.tga" | tr -d ' ')
+printf "\\x00\\x00\\x02\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\\x00\\x02\\x00\\x18\\x$descriptor" \
+    >"$E2E_WORK/probe.tga"
+if [ $((0x$descriptor & 0x20)) -eq 0 ]; then
+    printf '\x00\x00\xff\xff\x00\x00' >>"$E2E_WORK/probe.tga" # rows bottom first
+else
+    printf '\xff\x00\x00\x00\x00\xff' >>"$E2E_WORK/probe.tga" # rows top first
+fi
+upright=()
+[ "$(e2e_pixel "$E2E_WORK/probe.tga" 0 0)" = "255 0 0" ] && upright=(-flip)
+
+# The reference: picture 3 of the strip, and the pixels where its mask is
+# fully solid (white in figure.png), where the screen must equal the picture.
+ref=$E2E_WORK/picture.png
+figure=$E2E_WORK/figure.png
+convert "$game_dir/Data/Mouse/mouse.tga" "${upright[@]}" -crop 32x32+96+0 +repage "png:$ref" ||
+    e2e_fail "cannot read the cursor picture"
+convert "$game_dir/Data/Mouse/mouseMask.tga" "${upright[@]}" -crop 32x32+96+0 +repage \
+    -colorspace gray -negate -threshold 98% "png:$figure" || e2e_fail "cannot read the cursor mask"
+solid=$(convert "$figure" -format '%[fx:round(mean*w*h)]' info:)
+[ "$solid" -ge 20 ] || e2e_fail "the cursor mask has only $solid solid pixels"
+
+# Largest difference (0..255) between the screen and the picture over the
+# solid pixels, with the pointer at desktop (x, y).
+sprite_error() {
+    local shot=$1 x=$2 y=$3
+    local piece=$E2E_WORK/piece.png
+    e2e_crop "$shot" "$x" $((y - 32)) 32 32 "$piece"
+    convert "$piece" "$ref" -compose difference -composite "$figure" -compose multiply \
+        -composite -separate -evaluate-sequence max -format '%[fx:round(255*maxima)]' info:
+}
+
+shows_sprite() { [ "$(sprite_error "$1" "$2" "$3")" -le 8 ]; }
+
+# Takes screenshots until one shows the sprite at (x, y); leaves it in $shot.
+shot=$E2E_WORK/shot.png
+wait_for_sprite() {
+    local x=$1 y=$2 end=$((SECONDS + 10))
+    while :; do
+        e2e_screenshot "$shot" && shows_sprite "$shot" "$x" "$y" && return 0
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.1
+    done
+}
+
+e2e_start_xvfb 800x600x24
+folder=$(e2e_game_folder cursor "800 600 200 24 0" "$game_dir")
+e2e_start_game "$tarvel" "$folder"
+e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
+
+e2e_move_pointer 250 200
+wait_for_sprite 250 200 ||
+    e2e_fail "no cursor sprite at (250, 200) (error $(sprite_error "$shot" 250 200))"
+shows_sprite "$shot" 600 450 && e2e_fail "a cursor sprite where the pointer is not"
+echo "ok: sprite at (250, 168)..(282, 200) for the pointer at (250, 200)"
+
+e2e_move_pointer 600 450
+wait_for_sprite 600 450 ||
+    e2e_fail "the sprite did not follow the pointer to (600, 450) (error $(sprite_error "$shot" 600 450))"
+shows_sprite "$shot" 250 200 && e2e_fail "the sprite stayed behind at (250, 200)"
+echo "ok: the sprite followed the pointer to (600, 450)"
+
+e2e_close_game
+echo "ok: closed with 0"

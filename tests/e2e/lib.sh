@@ -1,0 +1,148 @@
+# Shared helpers of the end-to-end scripts: the real game binary on a private
+# Xvfb server. Source it from a script run as `bash e2e_x.sh TARVEL GAME_DIR`.
+#
+#   e2e_require TOOL...         exit 77 (skipped) unless every TOOL is on PATH
+#   e2e_require_data GAME_DIR   exit 77 unless GAME_DIR/Data exists
+#   e2e_fail MESSAGE...         print "FAIL: MESSAGE" and exit 1
+#   e2e_wait_for SECONDS CMD... run CMD every 0.1 s until it succeeds; status 1
+#                               when SECONDS pass first
+#   e2e_start_xvfb [SCREEN]     start Xvfb on a free display (:120 up) with
+#                               SCREEN (default 800x600x24), wait until it
+#                               answers, export DISPLAY; fails the test if none
+#   e2e_game_folder NAME OPTIONS GAME_DIR
+#                               make $E2E_WORK/NAME with options.txt holding
+#                               OPTIONS ("-" for no file) and Data -> GAME_DIR/Data;
+#                               prints its path
+#   e2e_start_game BINARY FOLDER
+#                               start BINARY in FOLDER on $DISPLAY; its pid in
+#                               E2E_GAME_PID
+#   e2e_wait_window [NAME] [SECONDS]
+#                               wait until a window NAME (default "Tarvel v0.1")
+#                               exists (default 10 s)
+#   e2e_close_game [NAME] [SECONDS]
+#                               ask the game's window to close (the close
+#                               request a window manager sends, through the
+#                               XCLOSE helper when the test has it, else
+#                               SIGTERM, which the game takes as the same
+#                               request), wait for the process to end and
+#                               fail unless it exits with 0
+#   e2e_move_pointer X Y        put the real pointer at desktop (X, Y) so that the
+#                               game sees it (see below)
+#   e2e_screenshot FILE         the whole screen as a PNG
+#   e2e_pixel FILE X Y          "R G B" (0..255) of one pixel of an image
+#   e2e_crop FILE X Y W H OUT   a W x H piece of FILE at (X, Y) into OUT
+#
+# E2E_WORK is a fresh temporary folder; the server, the games and the folder go
+# away when the script exits (an EXIT trap: a script that sets its own trap
+# calls e2e_cleanup from it).
+
+E2E_WORK=$(mktemp -d)
+E2E_PIDS=()
+E2E_GAME_PID=
+
+e2e_cleanup() {
+    # Newest first: the games go before the X server they draw on.
+    local i
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; --i)); do
+        kill "${E2E_PIDS[i]}" 2>/dev/null && wait "${E2E_PIDS[i]}" 2>/dev/null
+    done
+    rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+e2e_require() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "skip: $tool missing"; exit 77; }
+    done
+}
+
+e2e_require_data() {
+    [ -d "$1/Data" ] || { echo "skip: no Data tree in $1"; exit 77; }
+}
+
+e2e_wait_for() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.1
+    done
+}
+
+e2e_start_xvfb() {
+    local screen=${1:-800x600x24} display pid
+    for display in $(seq 120 199); do
+        [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ] && continue
+        Xvfb :$display -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
+        pid=$!
+        E2E_PIDS+=("$pid")
+        export DISPLAY=:$display
+        # Another run may have taken the same number a moment earlier: then
+        # this server dies at once and the next number is tried.
+        if e2e_wait_for 10 xdpyinfo && kill -0 "$pid" 2>/dev/null; then return 0; fi
+        kill "$pid" 2>/dev/null
+    done
+    e2e_fail "no X server could be started"
+}
+
+e2e_game_folder() {
+    local folder=$E2E_WORK/$1
+    mkdir -p "$folder"
+    ln -s "$(realpath "$3")/Data" "$folder/Data"
+    [ "$2" != "-" ] && printf '%s\n' "$2" >"$folder/options.txt"
+    printf '%s\n' "$folder"
+}
+
+e2e_start_game() {
+    local binary
+    binary=$(realpath "$1") || e2e_fail "no game binary $1"
+    (cd "$2" && exec "$binary") &
+    E2E_GAME_PID=$!
+    E2E_PIDS+=("$E2E_GAME_PID")
+}
+
+e2e_wait_window() {
+    e2e_wait_for "${2:-10}" xwininfo -name "${1:-Tarvel v0.1}"
+}
+
+e2e_close_game() {
+    local name=${1:-Tarvel v0.1} seconds=${2:-10} code
+    if [ -n "${XCLOSE:-}" ] && [ -x "$XCLOSE" ]; then
+        "$XCLOSE" "$name" || e2e_fail "no window '$name' to close"
+    else
+        kill -TERM "$E2E_GAME_PID" 2>/dev/null || e2e_fail "the game is not running"
+    fi
+    e2e_wait_for "$seconds" eval "! kill -0 $E2E_GAME_PID" ||
+        e2e_fail "the game did not end within $seconds s of the close request"
+    wait "$E2E_GAME_PID"
+    code=$?
+    [ $code -eq 0 ] || e2e_fail "exit code $code after closing, wanted 0"
+}
+
+# SDL takes the desktop pointer position again only after a raw motion event,
+# and XTest's absolute moves (xdotool mousemove) make none: without the nudge
+# there and back the game would keep seeing the old position. Real mice make
+# raw motion with every move.
+e2e_move_pointer() {
+    xdotool mousemove "$1" "$2" mousemove_relative -- 1 0 mousemove_relative -- -1 0
+}
+
+e2e_screenshot() {
+    xwd -root -silent | convert xwd:- "png:$1"
+}
+
+e2e_pixel() {
+    convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- |
+        sed -n '2s/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p'
+}
+
+e2e_crop() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "png:$6"
+}
