@@ -126,10 +126,12 @@ e2e_close_game() {
     [ $code -eq 0 ] || e2e_fail "exit code $code after closing, wanted 0"
 }
 
-# SDL takes the desktop pointer position again only after a raw motion event,
-# and XTest's absolute moves (xdotool mousemove) make none: without the nudge
-# there and back the game would keep seeing the old position. Real mice make
-# raw motion with every move.
+# Away from the game's window the desktop position comes from SDL's global
+# pointer state, which SDL reads again only after a raw motion event; XTest's
+# absolute moves (xdotool mousemove) make none. The nudge there and back makes
+# one, so the game sees the new position wherever the pointer is (over the
+# window its motion events carry the position anyway). Real mice make raw
+# motion with every move.
 e2e_move_pointer() {
     xdotool mousemove "$1" "$2" mousemove_relative -- 1 0 mousemove_relative -- -1 0
 }
