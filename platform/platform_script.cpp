@@ -32,7 +32,10 @@ struct ScriptState {
 
 ScriptState g_state;
 Window* g_window = nullptr;
-std::vector<GLContext*> g_contexts;
+// The live contexts. Held from a pointer that is never freed, so that contexts
+// still alive at exit stay reachable (the process ends with them, as it does
+// with the window).
+std::vector<GLContext*>& g_contexts = *new std::vector<GLContext*>;
 bool g_sdlReady = false;
 
 bool Faulty(script::Fault fault) {

@@ -42,6 +42,7 @@ void ResetGame() {
     new (&g_screens) ScreenManager();
     g_app.~Application();
     new (&g_app) Application();
+    CameraClock::Reset();
     plat::script::Reset();
 #ifdef HARNESS_HAS_TEXTURES
     // Names that were never released (the cursor's, the panel's) belonged to the
