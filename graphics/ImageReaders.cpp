@@ -10,6 +10,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint32_t Le16(const uint8_t* p) {
@@ -38,7 +42,7 @@ struct FileCloser {
 };
 
 // Stored blue, green, red -> red, green, blue, over `count` 3-byte pixels.
-void SwapRedBlue3(uint8_t* p, size_t count) {
+void SwapRedBlue3Plain(uint8_t* p, size_t count) {
     for (size_t i = 0; i < count; ++i, p += 3) {
         const uint8_t blue = p[0];
         p[0] = p[2];
@@ -47,13 +51,85 @@ void SwapRedBlue3(uint8_t* p, size_t count) {
 }
 
 // The same over 4-byte pixels; alpha stays in place.
-void SwapRedBlue4(uint8_t* p, size_t count) {
+void SwapRedBlue4Plain(uint8_t* p, size_t count) {
     for (size_t i = 0; i < count; ++i, p += 4) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-        std::memcpy(p, &v, 4);
+        const uint8_t blue = p[0];
+        p[0] = p[2];
+        p[2] = blue;
     }
+}
+
+#if defined(__SSE2__)
+__m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+void Store(uint8_t* p, __m128i x) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
+}
+
+// Byte masks for 16 bytes whose first byte has place `phase` in its 3-byte
+// pixel: [phase][0] marks the blue places (they take the byte two to the
+// right), [phase][1] the green ones (kept), [phase][2] the red ones (they take
+// the byte two to the left).
+struct PixelMasks {
+    alignas(16) uint8_t bytes[3][3][16];
+};
+
+constexpr PixelMasks MakePixelMasks() {
+    PixelMasks masks{};
+    for (int phase = 0; phase < 3; ++phase)
+        for (int i = 0; i < 16; ++i) masks.bytes[phase][(phase + i) % 3][i] = 0xFF;
+    return masks;
+}
+
+constexpr PixelMasks kPixelMasks = MakePixelMasks();
+
+__m128i Mask(int phase, int place) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kPixelMasks.bytes[phase][place]));
+}
+
+__m128i Pick(__m128i right, __m128i keep, __m128i left, int phase) {
+    return _mm_or_si128(
+        _mm_and_si128(keep, Mask(phase, 1)),
+        _mm_or_si128(_mm_and_si128(right, Mask(phase, 0)), _mm_and_si128(left, Mask(phase, 2))));
+}
+#endif
+
+// 16 pixels (48 bytes, three 16-byte words) a round: each byte is picked from
+// its word as it is or moved two bytes either way, with the neighbouring
+// word's bytes shifted in. The rest goes pixel by pixel.
+void SwapRedBlue3(uint8_t* p, size_t count) {
+#if defined(__SSE2__)
+    for (; count >= 16; count -= 16, p += 48) {
+        const __m128i x0 = Load(p), x1 = Load(p + 16), x2 = Load(p + 32);
+        const __m128i r0 = _mm_or_si128(_mm_srli_si128(x0, 2), _mm_slli_si128(x1, 14));
+        const __m128i r1 = _mm_or_si128(_mm_srli_si128(x1, 2), _mm_slli_si128(x2, 14));
+        const __m128i r2 = _mm_srli_si128(x2, 2);
+        const __m128i l0 = _mm_slli_si128(x0, 2);
+        const __m128i l1 = _mm_or_si128(_mm_slli_si128(x1, 2), _mm_srli_si128(x0, 14));
+        const __m128i l2 = _mm_or_si128(_mm_slli_si128(x2, 2), _mm_srli_si128(x1, 14));
+        Store(p, Pick(r0, x0, l0, 0));
+        Store(p + 16, Pick(r1, x1, l1, 1));
+        Store(p + 32, Pick(r2, x2, l2, 2));
+    }
+#endif
+    SwapRedBlue3Plain(p, count);
+}
+
+// Four pixels a round: the red and blue bytes of each 32-bit pixel trade
+// places by shifts; green and alpha stay.
+void SwapRedBlue4(uint8_t* p, size_t count) {
+#if defined(__SSE2__)
+    const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+    for (; count >= 4; count -= 4, p += 16) {
+        const __m128i x = Load(p);
+        Store(p, _mm_or_si128(_mm_and_si128(x, greenAlpha),
+                              _mm_or_si128(_mm_and_si128(_mm_srli_epi32(x, 16), low),
+                                           _mm_slli_epi32(_mm_and_si128(x, low), 16))));
+    }
+#endif
+    SwapRedBlue4Plain(p, count);
 }
 
 // The largest pixel block either reader will take: beyond this the side
