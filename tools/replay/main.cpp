@@ -2,18 +2,47 @@
 // screenshots it asks for.
 //
 //   tarvel-replay [--game DIR] SCRIPT
+//   tarvel-replay [--game DIR] --soak SEED FRAMES
 //
 // DIR is the game folder (options.txt and Data/; default: the current
 // directory); screenshot paths in the script are relative to the directory
 // the runner was started in. Prints one line per screenshot written, and exits
 // with the game's exit code (2 on a bad script or a failed screenshot).
+//
+// --soak plays FRAMES frames of a random player seeded with SEED instead of a
+// script (tools/replay/Soak.h), prints its report, and exits with 0 when every
+// check held, 1 when one failed.
 #include "Replay.h"
+#include "Soak.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+namespace {
+
+int Soak(const std::string& gameDir, const char* seed, const char* frames) {
+    char* end = nullptr;
+    soak::Options options;
+    options.seed = uint32_t(std::strtoul(seed, &end, 10));
+    if (*end != 0) return -1;
+    options.frames = int(std::strtol(frames, &end, 10));
+    if (*end != 0 || options.frames <= 0) return -1;
+    std::error_code failed;
+    std::filesystem::current_path(gameDir, failed);
+    if (failed) {
+        std::fprintf(stderr, "tarvel-replay: can't enter %s\n", gameDir.c_str());
+        return 2;
+    }
+    const soak::Report report = soak::Run(options);
+    std::printf("%s", soak::Describe(options, report).c_str());
+    return report.Passed() ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::string gameDir = ".", scriptPath;
@@ -21,7 +50,12 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--game" && i + 1 < argc)
             gameDir = argv[++i];
-        else if (scriptPath.empty())
+        else if (arg == "--soak" && i + 2 < argc && scriptPath.empty()) {
+            const int code = Soak(gameDir, argv[i + 1], argv[i + 2]);
+            if (code >= 0) return code;
+            std::fprintf(stderr, "usage: tarvel-replay [--game DIR] --soak SEED FRAMES\n");
+            return 2;
+        } else if (scriptPath.empty())
             scriptPath = arg;
         else {
             std::fprintf(stderr, "usage: tarvel-replay [--game DIR] SCRIPT\n");

@@ -1,0 +1,63 @@
+// The soak run: the real game on the scripted platform, driven by a seeded
+// random player over the whole path - through the logo slides, across the
+// menu page and into the level, where it stays - for a given number of
+// frames. The player moves the pointer (in small steps and in jumps, also
+// outside the window), clicks, holds drags (often from the panel's grip, its
+// side bar and its buttons), clicks the right button, holds the movement keys,
+// loses and regains the foreground, resizes the window, posts paint messages
+// and varies the clock's step (now and then by whole seconds).
+//
+// Checked on the way:
+//   - no OpenGL error after any frame, and the matrix and attribute stacks as
+//     deep after every frame as after the first;
+//   - resident memory (from /proc/self/statm) flat once warmed up: its peak
+//     after the warm-up at most maxGrowth above its size at the end of it;
+//   - the texture slot table no larger at the end than when the level opened;
+//   - the level reached, the loop never ended early, exit code 0 on close.
+// The same seed gives the same run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace soak {
+
+struct Options {
+    uint32_t seed = 1;
+    int frames = 5000;
+    // Frames, counted from the level's opening, before memory is taken as
+    // warmed up; -1 for a tenth of the frames left then.
+    int warmupFrames = -1;
+    // Allowed growth of resident memory after the warm-up; negative skips
+    // the check (a sanitizer's allocator keeps freed memory on purpose).
+    double maxGrowth = 0.01;
+    // Frames spent on the menu page before the player heads for the level.
+    int menuFrames = 400;
+};
+
+struct Report {
+    int frames = 0;      // passes of the loop run
+    int levelFrame = -1; // the pass in which the level opened
+    int exitCode = -1;
+    int glErrors = 0;   // frames that left an OpenGL error
+    long rssWarmKb = 0; // resident memory at the end of the warm-up
+    long rssPeakKb = 0; // its peak after the warm-up
+    long rssEndKb = 0;
+    int slotsAtLevel = 0; // texture slot table size when the level opened
+    int slotsAtEnd = 0;
+    // What the player did.
+    int clicks = 0, rightClicks = 0, drags = 0, keyPresses = 0, focusLosses = 0, resizes = 0;
+    std::string failure; // the first check that failed; empty when all held
+
+    bool Passed() const { return failure.empty(); }
+    double Growth() const { return rssWarmKb ? double(rssPeakKb - rssWarmKb) / rssWarmKb : 0; }
+};
+
+// Runs the game in the current directory (options.txt and Data/ there), from
+// start-up to the close request after the last frame.
+Report Run(const Options& options);
+
+// A few lines: what was done and every figure checked.
+std::string Describe(const Options& options, const Report& report);
+
+} // namespace soak
