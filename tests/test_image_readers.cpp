@@ -12,14 +12,17 @@
 
 // The readers allocate their pixel block with the non-throwing array new; the
 // largest request is remembered, so a test can tell that a lying header did
-// not make the reader reserve what the file can't fill. Every array form is
-// replaced so allocation and release stay paired on malloc and free.
+// not make the reader reserve what the file can't fill, and a test can make
+// the requests fail. Every array form is replaced so allocation and release
+// stay paired on malloc and free.
 namespace {
 size_t g_largestArrayRequest = 0;
-}
+bool g_refuseArrayRequests = false;
+} // namespace
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     if (size > g_largestArrayRequest) g_largestArrayRequest = size;
+    if (g_refuseArrayRequests) return nullptr;
     return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size) {
@@ -434,6 +437,23 @@ TEST_F(ImageReaders, HugeClaimsInTinyFilesAllocateNothing) {
     Read read(Format::Bmp, dir.Write("sizefield.bmp", bmpSizeField));
     EXPECT_NE(read.pixels, nullptr) << read.status;
     EXPECT_EQ(g_largestArrayRequest, size_t(16));
+}
+
+TEST_F(ImageReaders, NoMemoryForThePixelsIsReported) {
+    const std::string tga = dir.Write("m.tga", fixtures::MakeTga(fixtures::Pattern(4, 4, 4)));
+    const std::string bmp = dir.Write("m.bmp", fixtures::MakeBmp(fixtures::Pattern(4, 4, 3)));
+    g_refuseArrayRequests = true;
+    Read fromTga(Format::Tga, tga);
+    Read fromBmp(Format::Bmp, bmp);
+    g_refuseArrayRequests = false;
+    EXPECT_EQ(fromTga.pixels, nullptr);
+    EXPECT_EQ(fromTga.status, "ERROR : Out Of Memory");
+    EXPECT_EQ(fromBmp.pixels, nullptr);
+    EXPECT_EQ(fromBmp.status, "ERROR : Out Of Memory!");
+    EXPECT_TRUE(fromBmp.Untouched());
+    // Nothing was left half done: the same files read fine afterwards.
+    Read again(Format::Tga, tga);
+    EXPECT_NE(again.pixels, nullptr) << again.status;
 }
 
 } // namespace
