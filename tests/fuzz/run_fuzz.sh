@@ -32,9 +32,11 @@ for target in "$build"/fuzz_*; do
     corpus=$build/corpus/$name
     artifacts=$build/artifacts/$name
     mkdir -p "$corpus" "$artifacts"
+    inputs=("$corpus")
+    [ -d "$seeds/$name" ] && inputs+=("$seeds/$name")
     echo "== $name for ${seconds}s"
     if ! "$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds/$name" \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "${inputs[@]}" \
         >"$build/$name.log" 2>&1; then
         echo "!! $name failed; last lines of $build/$name.log:" >&2
         tail -n 40 "$build/$name.log" >&2
