@@ -90,7 +90,9 @@ TEST(AllocCounter, CountsNewAndMallocOnThisThreadOnly) {
     alloc::Scope outer;
     {
         alloc::Scope inner;
-        Escape(new int(1));
+        int* value = new int(1);
+        Escape(value);
+        delete value;
         EXPECT_EQ(inner.Count(), 1);
     }
     EXPECT_EQ(outer.Count(), 1);
