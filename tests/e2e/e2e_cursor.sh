@@ -15,27 +15,18 @@ for art in mouse.tga mouseMask.tga; do
     [ -f "$game_dir/Data/Mouse/$art" ] || { echo "skip: no Data/Mouse/$art"; exit 77; }
 done
 
-# Some ImageMagick versions read a TGA upside down. A 1 x 2 probe with the
-# art's own origin bits, red in its bottom row and blue in its top row, tells
-# whether this one does.
-descriptor=$(od -An -tx1 -j17 -N1 "$game_dir/Data/Mouse/mouse.tga" | tr -d ' ')
-printf "\\x00\\x00\\x02\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\\x00\\x02\\x00\\x18\\x$descriptor" \
-    >"$E2E_WORK/probe.tga"
-if [ $((0x$descriptor & 0x20)) -eq 0 ]; then
-    printf '\x00\x00\xff\xff\x00\x00' >>"$E2E_WORK/probe.tga" # rows bottom first
-else
-    printf '\xff\x00\x00\x00\x00\xff' >>"$E2E_WORK/probe.tga" # rows top first
-fi
-upright=()
-[ "$(e2e_pixel "$E2E_WORK/probe.tga" 0 0)" = "255 0 0" ] && upright=(-flip)
+# The strips the right way up.
+e2e_tga_png "$game_dir/Data/Mouse/mouse.tga" "$E2E_WORK/mouse.png" || e2e_fail "cannot read the cursors"
+e2e_tga_png "$game_dir/Data/Mouse/mouseMask.tga" "$E2E_WORK/mouseMask.png" ||
+    e2e_fail "cannot read the cursor masks"
 
 # The reference: picture 3 of the strip, and the pixels where its mask is
 # fully solid (white in figure.png), where the screen must equal the picture.
 ref=$E2E_WORK/picture.png
 figure=$E2E_WORK/figure.png
-convert "$game_dir/Data/Mouse/mouse.tga" "${upright[@]}" -crop 32x32+96+0 +repage "png:$ref" ||
+convert "$E2E_WORK/mouse.png" -crop 32x32+96+0 +repage "png:$ref" ||
     e2e_fail "cannot read the cursor picture"
-convert "$game_dir/Data/Mouse/mouseMask.tga" "${upright[@]}" -crop 32x32+96+0 +repage \
+convert "$E2E_WORK/mouseMask.png" -crop 32x32+96+0 +repage \
     -colorspace gray -negate -threshold 98% "png:$figure" || e2e_fail "cannot read the cursor mask"
 solid=$(convert "$figure" -format '%[fx:round(mean*w*h)]' info:)
 [ "$solid" -ge 20 ] || e2e_fail "the cursor mask has only $solid solid pixels"

@@ -16,25 +16,15 @@ for art in SlideShows/Logo/Logo.tga SlideShows/Logo/Title.tga Menu/menu_backgrou
     [ -f "$data/$art" ] || { echo "skip: no Data/$art"; exit 77; }
 done
 
-# Some ImageMagick versions read a TGA upside down. A 1 x 2 probe with the
-# art's own origin bits, red in its bottom row and blue in its top row, tells
-# whether this one does.
-descriptor=$(od -An -tx1 -j17 -N1 "$data/SlideShows/Logo/Logo.tga" | tr -d ' ')
-printf "\\x00\\x00\\x02\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\\x00\\x02\\x00\\x18\\x$descriptor" \
-    >"$E2E_WORK/probe.tga"
-if [ $((0x$descriptor & 0x20)) -eq 0 ]; then
-    printf '\x00\x00\xff\xff\x00\x00' >>"$E2E_WORK/probe.tga" # rows bottom first
-else
-    printf '\xff\x00\x00\x00\x00\xff' >>"$E2E_WORK/probe.tga" # rows top first
-fi
-upright=()
-[ "$(e2e_pixel "$E2E_WORK/probe.tga" 0 0)" = "255 0 0" ] && upright=(-flip)
 
 # The references, upright: each picture's top-left texels are what the game
 # shows (the slides and the background 800 x 600 from the window's top-left
 # corner, the scenes 512 x 360 from desktop (145, 93)).
-ref() { convert "$data/$1" "${upright[@]}" -crop "$2+0+0" +repage "png:$E2E_WORK/$3.png" ||
-    e2e_fail "cannot read $1"; }
+ref() {
+    e2e_tga_png "$data/$1" "$E2E_WORK/$3-whole.png" &&
+        convert "$E2E_WORK/$3-whole.png" -crop "$2+0+0" +repage "png:$E2E_WORK/$3.png" ||
+        e2e_fail "cannot read $1"
+}
 ref SlideShows/Logo/Logo.tga 800x600 logo
 ref SlideShows/Logo/Title.tga 800x600 title
 ref Menu/menu_background.tga 800x600 background

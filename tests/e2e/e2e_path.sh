@@ -19,12 +19,6 @@ e2e_require_data "$game_dir"
 data=$game_dir/Data
 
 # ---- reference pictures from the art ---------------------------------------
-# ImageMagick builds differ in how they orient a bottom-left TGA; a 1 x 2 probe
-# (red bottom row, blue top row) tells whether this one needs a flip.
-printf '\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x02\x00\x18\x00\x00\x00\xff\xff\x00\x00' \
-    >"$E2E_WORK/probe.tga"
-upright=()
-[ "$(e2e_pixel "$E2E_WORK/probe.tga" 0 0)" = "255 0 0" ] && upright=(-flip)
 
 # Mean colour "R G B" of a W x H piece at (X, Y) of an image (top-left origin).
 mean_of() {
@@ -32,7 +26,7 @@ mean_of() {
         sed -n '2s/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p'
 }
 # The visible part of an art file, the right way up, as a PNG.
-art_png() { convert "$data/$1" "${upright[@]}" "png:$E2E_WORK/$2"; }
+art_png() { e2e_tga_png "$data/$1" "$E2E_WORK/$2" || e2e_fail "cannot read $1"; }
 # True when two "R G B" means are within a tolerance on every channel.
 close_to() {
     local a=($1) b=($2) tolerance=${3:-24} i d
@@ -234,10 +228,7 @@ echo "ok: fullscreen at the screen's size, closed with 0"
 folder=$(e2e_game_folder badmode "640 480 200 24 1" "$game_dir")
 e2e_start_game "$tarvel" "$folder"
 e2e_wait_window Error || e2e_fail "no message box for a mode the screen lacks"
-read -r bx by bw bh < <(xwininfo -name Error |
-    awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}')
-xdotool mousemove $((bx + bw / 2)) $((by + bh - 27))
-press
+e2e_press_ok
 e2e_wait_for 10 eval "! kill -0 $E2E_GAME_PID" || e2e_fail "the game did not end after the box"
 wait "$E2E_GAME_PID"
 code=$?

@@ -31,6 +31,12 @@
 #   e2e_screenshot FILE         the whole screen as a PNG
 #   e2e_pixel FILE X Y          "R G B" (0..255) of one pixel of an image
 #   e2e_crop FILE X Y W H OUT   a W x H piece of FILE at (X, Y) into OUT
+#   e2e_geometry NAME           "X Y W H" of the window NAME on the screen
+#   e2e_press_ok                a real click on the OK button of SDL's "Error"
+#                               message box (its one button, centred at the
+#                               bottom)
+#   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
+#                               PNG, whatever way this ImageMagick reads TGA
 #
 # E2E_WORK is a fresh temporary folder; the server, the games and the folder go
 # away when the script exits (an EXIT trap: a script that sets its own trap
@@ -147,4 +153,32 @@ e2e_pixel() {
 
 e2e_crop() {
     convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "png:$6"
+}
+
+# Some ImageMagick versions read a TGA upside down. A 1 x 2 probe with the
+# origin bits of the file at hand, red in its bottom row and blue in its top
+# row, tells whether this one does for that kind of file.
+e2e_tga_png() {
+    local descriptor probe=$E2E_WORK/probe.tga flip=()
+    descriptor=$(od -An -tx1 -j17 -N1 "$1" | tr -d ' ')
+    printf "\\x00\\x00\\x02\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x01\\x00\\x02\\x00\\x18\\x$descriptor" >"$probe"
+    if [ $((0x$descriptor & 0x20)) -eq 0 ]; then
+        printf '\x00\x00\xff\xff\x00\x00' >>"$probe" # rows bottom first
+    else
+        printf '\xff\x00\x00\x00\x00\xff' >>"$probe" # rows top first
+    fi
+    [ "$(e2e_pixel "$probe" 0 0)" = "255 0 0" ] && flip=(-flip)
+    convert "$1" "${flip[@]}" "png:$2"
+}
+
+e2e_geometry() {
+    xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+        /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'
+}
+
+e2e_press_ok() {
+    local x y w h
+    read -r x y w h < <(e2e_geometry Error)
+    [ -n "$h" ] || e2e_fail "no 'Error' box to press OK on"
+    xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 sleep 0.1 mouseup 1
 }
