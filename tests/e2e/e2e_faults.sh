@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Start-up failures of the real binary under Xvfb (an 800 x 600 screen), each
+# with its message box found by name ("Error"), dismissed with a real click on
+# its OK button, and what follows:
+#   - options.txt that starts with a word: "Can't Read Options File..." box,
+#     then the game runs at the default 640 x 480 and closes with 0;
+#   - a colour depth no pixel format has: "ChoosePixelFormat failed" box, then
+#     the game ends by itself with 0;
+#   - fullscreen at a size the screen lacks: "Display Mode Not Compatible" box,
+#     then exit 0 without a frame; at the screen's own size fullscreen works;
+#   - no Data tree at all: no box, the game runs with nothing to draw and
+#     closes with 0;
+#   - a window size of 0 x 0: no box, no window, exit 1.
+set -uo pipefail
+tarvel=$1
+game_dir=$2
+source "$(dirname "$0")/lib.sh"
+
+e2e_require Xvfb xdotool xwininfo xdpyinfo
+e2e_require_data "$game_dir"
+e2e_start_xvfb 800x600x24
+
+geometry() {
+    xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+        /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'
+}
+
+# Waits for the "Error" box, clicks its one OK button (SDL centres it at the
+# bottom, about 27 px above the edge) and waits for the box to go.
+dismiss_box() {
+    e2e_wait_window Error 10 || e2e_fail "$1: no 'Error' message box"
+    local bx by bw bh
+    read -r bx by bw bh < <(geometry Error)
+    xdotool mousemove $((bx + bw / 2)) $((by + bh - 27)) click 1
+    e2e_wait_for 5 eval '! xwininfo -name Error' || e2e_fail "$1: the box stayed up after OK"
+}
+
+# Waits for the game to end by itself and checks its exit code.
+expect_exit() {
+    local code
+    e2e_wait_for 10 eval "! kill -0 $E2E_GAME_PID" || e2e_fail "$1: the game did not end"
+    wait "$E2E_GAME_PID"
+    code=$?
+    [ "$code" -eq "$2" ] || e2e_fail "$1: exit code $code, wanted $2"
+}
+
+# 1. options.txt garbage.
+e2e_start_game "$tarvel" "$(e2e_game_folder garbage "abc 800 600" "$game_dir")"
+dismiss_box "garbage options"
+e2e_wait_window || e2e_fail "garbage options: no game window after the box"
+read -r x y w h < <(geometry "Tarvel v0.1")
+[ "$w $h" = "640 480" ] || e2e_fail "garbage options: window ${w}x$h, wanted 640x480"
+sleep 0.5
+kill -0 "$E2E_GAME_PID" || e2e_fail "garbage options: the game died"
+e2e_close_game
+echo "ok: garbage options.txt: box, OK, 640x480, closed with 0"
+
+# 2. No pixel format for 99999 & 0xFF = 159 bits.
+e2e_start_game "$tarvel" "$(e2e_game_folder colour "800 600 200 99999 0" "$game_dir")"
+dismiss_box "absurd colour depth"
+expect_exit "absurd colour depth" 0
+echo "ok: absurd colour depth: 'ChoosePixelFormat failed' box, OK, exit 0"
+
+# 3. Fullscreen at a size the screen lacks, then at its own size.
+e2e_start_game "$tarvel" "$(e2e_game_folder nomode "1024 768 200 24 1" "$game_dir")"
+dismiss_box "missing display mode"
+expect_exit "missing display mode" 0
+echo "ok: fullscreen 1024x768 on an 800x600 screen: box, OK, exit 0"
+
+e2e_start_game "$tarvel" "$(e2e_game_folder fullscreen "800 600 200 24 1" "$game_dir")"
+e2e_wait_window || e2e_fail "fullscreen: no game window"
+xwininfo -name Error >/dev/null 2>&1 && e2e_fail "fullscreen at the screen's size: a message box"
+read -r x y w h < <(geometry "Tarvel v0.1")
+[ "$x $y $w $h" = "0 0 800 600" ] || e2e_fail "fullscreen: window at $x,$y ${w}x$h"
+sleep 0.5
+e2e_close_game
+echo "ok: fullscreen at the screen's 800x600: no box, closed with 0"
+
+# 4. No Data tree: every picture fails, the game runs on.
+folder=$E2E_WORK/nodata
+mkdir -p "$folder"
+echo "800 600 200 24 0" >"$folder/options.txt"
+e2e_start_game "$tarvel" "$folder"
+e2e_wait_window || e2e_fail "no Data: no game window"
+sleep 1
+xwininfo -name Error >/dev/null 2>&1 && e2e_fail "no Data: a message box"
+kill -0 "$E2E_GAME_PID" || e2e_fail "no Data: the game died"
+e2e_close_game
+echo "ok: no Data tree: runs, no box, closed with 0"
+
+# 5. No window can be made.
+e2e_start_game "$tarvel" "$(e2e_game_folder nowindow "0 0" "$game_dir")"
+expect_exit "0 x 0 window" 1
+xwininfo -name Error >/dev/null 2>&1 && e2e_fail "0 x 0 window: a message box"
+echo "ok: 0x0 window: no box, exit 1"
