@@ -20,18 +20,10 @@ e2e_require Xvfb xdotool xwininfo xdpyinfo
 e2e_require_data "$game_dir"
 e2e_start_xvfb 800x600x24
 
-geometry() {
-    xwininfo -name "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-        /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'
-}
-
-# Waits for the "Error" box, clicks its one OK button (SDL centres it at the
-# bottom, about 27 px above the edge) and waits for the box to go.
+# Waits for the "Error" box, clicks its OK button and waits for the box to go.
 dismiss_box() {
     e2e_wait_window Error 10 || e2e_fail "$1: no 'Error' message box"
-    local bx by bw bh
-    read -r bx by bw bh < <(geometry Error)
-    xdotool mousemove $((bx + bw / 2)) $((by + bh - 27)) click 1
+    e2e_press_ok
     e2e_wait_for 5 eval '! xwininfo -name Error' || e2e_fail "$1: the box stayed up after OK"
 }
 
@@ -48,7 +40,7 @@ expect_exit() {
 e2e_start_game "$tarvel" "$(e2e_game_folder garbage "abc 800 600" "$game_dir")"
 dismiss_box "garbage options"
 e2e_wait_window || e2e_fail "garbage options: no game window after the box"
-read -r x y w h < <(geometry "Tarvel v0.1")
+read -r x y w h < <(e2e_geometry "Tarvel v0.1")
 [ "$w $h" = "640 480" ] || e2e_fail "garbage options: window ${w}x$h, wanted 640x480"
 sleep 0.5
 kill -0 "$E2E_GAME_PID" || e2e_fail "garbage options: the game died"
@@ -70,7 +62,7 @@ echo "ok: fullscreen 1024x768 on an 800x600 screen: box, OK, exit 0"
 e2e_start_game "$tarvel" "$(e2e_game_folder fullscreen "800 600 200 24 1" "$game_dir")"
 e2e_wait_window || e2e_fail "fullscreen: no game window"
 xwininfo -name Error >/dev/null 2>&1 && e2e_fail "fullscreen at the screen's size: a message box"
-read -r x y w h < <(geometry "Tarvel v0.1")
+read -r x y w h < <(e2e_geometry "Tarvel v0.1")
 [ "$x $y $w $h" = "0 0 800 600" ] || e2e_fail "fullscreen: window at $x,$y ${w}x$h"
 sleep 0.5
 e2e_close_game
