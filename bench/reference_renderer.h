@@ -1,0 +1,58 @@
+// The measuring stick of the frame benchmark: a renderer that draws what the
+// game draws in a frame - the same quads with the same textures, the same
+// mask and image passes, the same 10000 noise points, the same two HUD lines
+// through the font's display lists - in immediate mode as the game does, but
+// with the fewest state changes that drawing allows:
+//   - one orthographic projection for the whole frame, set up once; no matrix
+//     or attribute pushes, one translation per group of quads that moves
+//     together (the scene, the panel, the cursor, each text line);
+//   - quads that share a texture, a blend mode and a colour in one
+//     glBegin/glEnd; the menu items' four mask passes and four text passes
+//     each in one batch (the items never overlap, so the image is the same);
+//   - a texture bound, blending set and a colour given only when it changes,
+//     from one frame to the next as well.
+// The geometry is taken once from the running game (Capture); only what moves
+// (the panel, the cursor, the HUD's text) is read again in every frame.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace reference {
+
+enum class Blend { Off, Mask, Add, Text }; // -, (DST_COLOR, ZERO), (ONE, ONE), (SRC_ALPHA, ONE)
+enum class Origin { Scene, Panel, Cursor, FpsLine, CursorLine };
+
+struct Vertex {
+    float x, y, s, t;
+};
+
+struct Batch {
+    Origin origin = Origin::Scene;
+    Blend blend = Blend::Off;
+    int texture = -1; // -1: texturing off
+    float color[4] = {1, 1, 1, 1};
+    enum Kind { Quads, Noise, Text } kind = Quads;
+    std::vector<Vertex> vertices; // Quads: four per quad; Noise: its origin's area in x, y
+};
+
+// What one frame of the game's current phase draws.
+struct DrawList {
+    std::vector<Batch> batches;
+    int width = 0, height = 0; // the 2D space
+    unsigned fontListBase = 0;
+};
+
+// The draw list of the frame the game would draw now (its screen, cursor and
+// HUD), from the screen manager, the input manager and the font.
+DrawList Capture();
+
+// Draws one frame of the list: clear, batches, flush, swap. Begin() must have
+// run since the game last drew.
+void Begin(const DrawList& list);
+void Frame(const DrawList& list);
+void End();
+
+} // namespace reference
