@@ -34,19 +34,6 @@ void BuildCursorFrames(TexturedQuad frames[4]) {
     }
 }
 
-void EmitQuad(const TexturedQuad& q) {
-    glBegin(GL_QUADS);
-    glTexCoord2f(q.s0, q.t0);
-    glVertex2f(q.x0, q.y0);
-    glTexCoord2f(q.s1, q.t1);
-    glVertex2f(q.x1, q.y1);
-    glTexCoord2f(q.s2, q.t2);
-    glVertex2f(q.x2, q.y2);
-    glTexCoord2f(q.s3, q.t3);
-    glVertex2f(q.x3, q.y3);
-    glEnd();
-}
-
 } // namespace
 
 void InputManager::Init(plat::Window* window, int width, int height) {
@@ -124,10 +111,10 @@ void InputManager::DrawCursor() {
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, GLuint(cursorMaskTexture));
-    EmitQuad(quad);
+    DrawQuad(quad);
     glBlendFunc(GL_ONE, GL_ONE);
     glBindTexture(GL_TEXTURE_2D, GLuint(cursorTexture));
-    EmitQuad(quad);
+    DrawQuad(quad);
     glDisable(GL_BLEND);
 
     glMatrixMode(GL_PROJECTION);
