@@ -6,22 +6,27 @@
 
 #include <new>
 
+TexturedQuad MakeQuad(float left, float bottom, float right, float top, float sLeft, float tBottom,
+                      float sRight, float tTop) {
+    TexturedQuad quad;
+    quad.x0 = left, quad.y0 = top;
+    quad.x1 = left, quad.y1 = bottom;
+    quad.x2 = right, quad.y2 = bottom;
+    quad.x3 = right, quad.y3 = top;
+    quad.s0 = sLeft, quad.t0 = tTop;
+    quad.s1 = sLeft, quad.t1 = tBottom;
+    quad.s2 = sRight, quad.t2 = tBottom;
+    quad.s3 = sRight, quad.t3 = tTop;
+    return quad;
+}
+
 TexturedQuad MakeTopLeftQuad(float left, float bottom, float textureWidth, float textureHeight,
                              float width, float height) {
     const float top = bottom + height;
     const float right = left + width;
     const float s = width / textureWidth;
     const float t = 1.0f - height / textureHeight;
-    TexturedQuad quad;
-    quad.x0 = left, quad.y0 = top;
-    quad.x1 = left, quad.y1 = bottom;
-    quad.x2 = right, quad.y2 = bottom;
-    quad.x3 = right, quad.y3 = top;
-    quad.s0 = 0.0f, quad.t0 = 1.0f;
-    quad.s1 = 0.0f, quad.t1 = t;
-    quad.s2 = s, quad.t2 = t;
-    quad.s3 = s, quad.t3 = 1.0f;
-    return quad;
+    return MakeQuad(left, bottom, right, top, 0.0f, t, s, 1.0f);
 }
 
 void DrawQuad(const TexturedQuad& quad) {

@@ -12,6 +12,10 @@ struct TexturedQuad {
     float s0, t0, s1, t1, s2, t2, s3, t3;
 };
 
+// The quad over the rectangle from (left, bottom) to (right, top), showing the
+// texture rectangle from (sLeft, tBottom) to (sRight, tTop).
+TexturedQuad MakeQuad(float left, float bottom, float right, float top, float sLeft, float tBottom,
+                      float sRight, float tTop);
 // A quad of width x height pixels with its lower-left corner at (left, bottom),
 // showing the top-left width x height texels of a textureWidth x textureHeight
 // texture.

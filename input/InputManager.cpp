@@ -29,8 +29,7 @@ void BuildCursorFrames(TexturedQuad frames[4]) {
         const float right = float(32 * i + 32) * 0.0078125f;
         const float top = float(0 + 32) * 0.03125f;
         const float bottom = 0.0f * 0.03125f;
-        frames[i] = TexturedQuad{0,    32,  0,    0,      32,    0,      32,    32,
-                                 left, top, left, bottom, right, bottom, right, top};
+        frames[i] = MakeQuad(0, 0, 32, 32, left, bottom, right, top);
     }
 }
 

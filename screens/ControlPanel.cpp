@@ -53,17 +53,8 @@ void SetTexCoords(TexturedQuad* q, float x, float y, float w, float h) {
 }
 
 TexturedQuad AtlasQuad(const RegionLayout& r) {
-    TexturedQuad q{};
-    q.x0 = 0;
-    q.y0 = r.h;
-    q.x1 = 0;
-    q.y1 = 0;
-    q.x2 = r.w;
-    q.y2 = 0;
-    q.x3 = r.w;
-    q.y3 = r.h;
-    SetTexCoords(&q, r.x, r.y, r.w, r.h);
-    return q;
+    return MakeQuad(0, 0, r.w, r.h, r.x * kInvAtlasWidth, r.y * kInvAtlasHeight,
+                    (r.x + r.w) * kInvAtlasWidth, (r.y + r.h) * kInvAtlasHeight);
 }
 
 // Truncation toward zero that saturates instead of overflowing: a point far
