@@ -1,5 +1,6 @@
 #include "graphics/BitmapFont.h"
 
+#include "graphics/PixelSpace.h"
 #include "graphics/TextureManager.h"
 
 #include <GL/gl.h>
@@ -77,22 +78,13 @@ void BitmapFont::Print(int x, int y, const char* format, ...) {
     glBindTexture(GL_TEXTURE_2D, GLuint(textureId));
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, screenWidth, 0, screenHeight, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    PushPixelProjection(screenWidth, screenHeight);
     glTranslated(x, y, 0);
     // Byte c calls list listBase - 32 + c; a byte outside 32..126 names no list
     // and draws nothing. Unsigned bytes, so that codes 128..255 stay above.
     glListBase(listBase - kFirstCode);
     glCallLists(length, GL_UNSIGNED_BYTE, reinterpret_cast<const unsigned char*>(text));
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    PopPixelProjection();
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);

@@ -1,5 +1,6 @@
 #include "input/InputManager.h"
 
+#include "graphics/PixelSpace.h"
 #include "graphics/TextureManager.h"
 
 #include <GL/gl.h>
@@ -90,15 +91,7 @@ CursorOffset InputManager::CursorDelta() {
 }
 
 void InputManager::DrawCursor() {
-    glDisable(GL_DEPTH_TEST);
-    glPushAttrib(GL_CURRENT_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, screenWidth, 0, screenHeight, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    BeginPixelOverlay(screenWidth, screenHeight);
     // Desktop y grows downwards, GL's upwards: the flip is taken in integers.
     glTranslatef(float(cursorX), float(screenHeight - cursorY), 0);
     glEnable(GL_BLEND);
@@ -116,10 +109,5 @@ void InputManager::DrawCursor() {
     DrawQuad(quad);
     glDisable(GL_BLEND);
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glEnable(GL_DEPTH_TEST);
-    glPopAttrib();
+    EndPixelOverlay();
 }
