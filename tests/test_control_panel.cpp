@@ -1,6 +1,7 @@
 // The level's control panel on a real GL context: hit tests, dragging and its
 // clamps, expanding and collapsing, the cursor buttons, the selector and what
 // each state draws, from an atlas of flat colours written for the test.
+#include "support/flat_art.h"
 #include "support/game_harness.h"
 
 #include "screens/ControlPanel.h"
@@ -20,42 +21,12 @@ namespace script = plat::script;
 
 namespace {
 
-using Color = std::array<uint8_t, 3>;
+using flat_art::Color;
+using flat_art::Image;
+using flat_art::kBlack;
+using flat_art::kClear;
+using flat_art::kWhite;
 
-// An uncompressed 24-bit TGA, rows bottom first, drawn in flat rectangles.
-struct Image {
-    int width, height;
-    std::vector<uint8_t> rgb;
-    Image(int w, int h, Color fill) : width(w), height(h), rgb(size_t(w) * h * 3) {
-        Fill(0, 0, w, h, fill);
-    }
-    // x from the left, y from the bottom row.
-    void Fill(int x, int y, int w, int h, Color c) {
-        for (int row = y; row < y + h; ++row)
-            for (int col = x; col < x + w; ++col)
-                for (int k = 0; k < 3; ++k) rgb[(size_t(row) * width + col) * 3 + k] = c[k];
-    }
-    void Save(const std::string& path) const {
-        uint8_t header[18] = {};
-        header[2] = 2;
-        header[12] = uint8_t(width);
-        header[13] = uint8_t(width >> 8);
-        header[14] = uint8_t(height);
-        header[15] = uint8_t(height >> 8);
-        header[16] = 24;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        std::fwrite(header, 1, sizeof header, file);
-        for (size_t i = 0; i < rgb.size(); i += 3) {
-            const uint8_t bgr[3] = {rgb[i + 2], rgb[i + 1], rgb[i]};
-            std::fwrite(bgr, 1, 3, file);
-        }
-        std::fclose(file);
-    }
-};
-
-const Color kBlack{0, 0, 0};
-const Color kWhite{255, 255, 255};
 const Color kSideBar{220, 0, 0};
 const Color kExtension{0, 220, 0};
 const Color kPlate{0, 0, 220};
@@ -63,7 +34,6 @@ const Color kButtons{220, 220, 0};
 const Color kSelector[5] = {
     {255, 0, 255}, {0, 255, 255}, {255, 128, 0}, {128, 0, 255}, {255, 255, 255}};
 const int kSelectorAtlasX[5] = {829, 856, 882, 908, 934};
-const Color kClear{64, 64, 64};
 
 // The atlas in the panel's layout: every region a flat colour, the plate's
 // first 10 columns cut out of the figure (black image, white mask) so that the
@@ -85,12 +55,8 @@ void WritePanelArt(const std::string& folder) {
 // The game folder's Data/ becomes a tree of its own: the generated font and
 // cursor (when there are any) and the test's atlas.
 void UseTestData() {
-    fs::remove("Data");
+    flat_art::UseOwnData();
     fs::create_directories("Data/Menu");
-    for (const char* sub : {"Font", "Mouse"}) {
-        const fs::path generated = fs::path(TARVEL_GAME_DIR) / "Data" / sub;
-        if (fs::exists(generated)) fs::create_directory_symlink(generated, fs::path("Data") / sub);
-    }
     WritePanelArt("Data/Menu");
 }
 
@@ -128,15 +94,12 @@ protected:
 
     // The panel alone over a grey frame.
     void Render() {
-        glClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glColor4f(1, 1, 1, 1);
+        flat_art::ClearFrame();
         panel.Draw();
     }
     // The colour at a point given relative to the panel's position.
     Color At(float dx, float dy) {
-        const harness::Rgba p = harness::ReadPixel(int(panel.posX + dx), int(panel.posY + dy));
-        return {p[0], p[1], p[2]};
+        return flat_art::ColorAt(int(panel.posX + dx), int(panel.posY + dy));
     }
 
     harness::Game game;

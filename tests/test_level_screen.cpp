@@ -1,6 +1,7 @@
 // The level screen on a real GL context: the scene it builds, which layers it
 // draws, the panel over them, its input and what its destruction gives back,
 // from flat-colour art written for the test.
+#include "support/flat_art.h"
 #include "support/game_harness.h"
 
 #include "graphics/TextureManager.h"
@@ -22,48 +23,17 @@ namespace script = plat::script;
 
 namespace {
 
-using Color = std::array<uint8_t, 3>;
+using flat_art::Color;
+using flat_art::Image;
+using flat_art::kBlack;
+using flat_art::kClear;
+using flat_art::kWhite;
 
-// An uncompressed 24-bit TGA, rows bottom first, drawn in flat rectangles.
-struct Image {
-    int width, height;
-    std::vector<uint8_t> rgb;
-    Image(int w, int h, Color fill) : width(w), height(h), rgb(size_t(w) * h * 3) {
-        Fill(0, 0, w, h, fill);
-    }
-    // x from the left, y from the bottom row.
-    void Fill(int x, int y, int w, int h, Color c) {
-        for (int row = y; row < y + h; ++row)
-            for (int col = x; col < x + w; ++col)
-                for (int k = 0; k < 3; ++k) rgb[(size_t(row) * width + col) * 3 + k] = c[k];
-    }
-    void Save(const std::string& path) const {
-        uint8_t header[18] = {};
-        header[2] = 2;
-        header[12] = uint8_t(width);
-        header[13] = uint8_t(width >> 8);
-        header[14] = uint8_t(height);
-        header[15] = uint8_t(height >> 8);
-        header[16] = 24;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        std::fwrite(header, 1, sizeof header, file);
-        for (size_t i = 0; i < rgb.size(); i += 3) {
-            const uint8_t bgr[3] = {rgb[i + 2], rgb[i + 1], rgb[i]};
-            std::fwrite(bgr, 1, 3, file);
-        }
-        std::fclose(file);
-    }
-};
-
-const Color kBlack{0, 0, 0};
-const Color kWhite{255, 255, 255};
 const Color kOutside{200, 0, 0};  // background texels the level must not show
 const Color kBorder{0, 200, 0};   // the shown area's outermost texels
 const Color kInside{0, 0, 200};   // the rest of the shown area
 const Color kFigure{220, 220, 0}; // the foreground sprite's figure
 const Color kPlate{220, 0, 220};  // the panel's main plate
-const Color kClear{64, 64, 64};
 
 // Level art: the background's top-left 800 x 600 texels (rows 424..1023) framed
 // by a one-texel border; the sprite's figure a 100 x 100 square whose lower-left
@@ -110,28 +80,17 @@ bool Registered(int name) {
 class Level : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::remove("Data");
-        for (const char* sub : {"Font", "Mouse"}) {
-            const fs::path generated = fs::path(TARVEL_GAME_DIR) / "Data" / sub;
-            fs::create_directories("Data");
-            if (fs::exists(generated))
-                fs::create_directory_symlink(generated, fs::path("Data") / sub);
-        }
+        flat_art::UseOwnData();
         WriteLevelArt();
         ASSERT_TRUE(game.Start());
     }
 
     void Render(LevelScreen& level) {
-        glClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glColor4f(1, 1, 1, 1);
+        flat_art::ClearFrame();
         level.Render();
     }
 
-    static Color At(int x, int y) {
-        const harness::Rgba p = harness::ReadPixel(x, y);
-        return {p[0], p[1], p[2]};
-    }
+    static Color At(int x, int y) { return flat_art::ColorAt(x, y); }
 
     static Picture* Solid(const char* name, float x, float y, float w, float h) {
         Picture* picture = new Picture;
