@@ -2,7 +2,8 @@
 # The real binary under Xvfb: the window opens at the configured size at the
 # desktop's origin, a screenshot of the real screen shows it, the close request
 # ends the game with exit code 0; with no options.txt the "Error" box comes up,
-# a real click on OK dismisses it and the game runs at 640 x 480.
+# a real click on OK dismisses it and the game runs at 640 x 480; SIGTERM ends
+# it as cleanly as the close box.
 set -uo pipefail
 tarvel=$1
 game_dir=$2
@@ -33,3 +34,13 @@ read -r x y w h < <(e2e_geometry "Tarvel v0.1")
 [ "$w $h" = "640 480" ] || e2e_fail "window ${w}x$h, wanted the default 640x480"
 e2e_close_game
 echo "ok: message box dismissed, 640x480, closed with 0"
+
+# 3. SIGTERM is a close request too: the same clean end, exit code 0.
+e2e_start_game "$tarvel" "$(e2e_game_folder terminated "800 600 200 24 0" "$game_dir")"
+e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
+kill -TERM "$E2E_GAME_PID"
+e2e_wait_for 10 eval "! kill -0 $E2E_GAME_PID" || e2e_fail "the game did not end on SIGTERM"
+wait "$E2E_GAME_PID"
+code=$?
+[ $code -eq 0 ] || e2e_fail "exit code $code after SIGTERM, wanted 0"
+echo "ok: SIGTERM ends the game with 0"
