@@ -5,6 +5,7 @@
 // sees, and cut short anywhere before their last pixel they are refused.
 #include "graphics/TextureManager.h"
 #include "platform/script.h"
+#include "support/gl_fixtures.h"
 #include "support/image_fixtures.h"
 
 #include <GL/gl.h>
@@ -36,6 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using fixtures::Image;
+using fixtures::Uploaded;
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -123,21 +125,6 @@ protected:
 
     void SetUp() override {
         if (!s_haveContext) GTEST_SKIP() << "no GL context";
-    }
-
-    // The level-0 image GL holds under the name, tightly packed.
-    static Image Uploaded(int name, int bytesPerPixel) {
-        Image image;
-        image.bytesPerPixel = bytesPerPixel;
-        glBindTexture(GL_TEXTURE_2D, GLuint(name));
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
-        image.pixels.resize(size_t(image.width) * size_t(image.height) * size_t(bytesPerPixel));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, bytesPerPixel == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE,
-                      image.pixels.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        return image;
     }
 
     // Loads the file; on success checks the upload against `expected` and

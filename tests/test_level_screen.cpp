@@ -3,6 +3,7 @@
 // from flat-colour art written for the test.
 #include "support/flat_art.h"
 #include "support/game_harness.h"
+#include "support/gl_fixtures.h"
 
 #include "graphics/TextureManager.h"
 #include "screens/LevelScreen.h"
@@ -65,17 +66,8 @@ void WriteLevelArt() {
         Image(4, 4, color).Save(std::string("Data/") + name + ".tga");
 }
 
-int UsedSlots() {
-    const TextureManager* textures = TextureManager::Instance();
-    return int(std::count_if(textures->slots, textures->slots + textures->slotCount,
-                             [](int32_t slot) { return slot != -1; }));
-}
-
-bool Registered(int name) {
-    const TextureManager* textures = TextureManager::Instance();
-    return std::find(textures->slots, textures->slots + textures->slotCount, name) !=
-           textures->slots + textures->slotCount;
-}
+using fixtures::InSlots;
+using fixtures::UsedSlots;
 
 class Level : public ::testing::Test {
 protected:
@@ -243,11 +235,11 @@ TEST_F(Level, DestructionGivesBackTheSceneTexturesOnceAndKeepsThePanels) {
     delete level;
     EXPECT_EQ(UsedSlots(), before + 2);
     for (int name : scene) {
-        EXPECT_FALSE(Registered(name)) << name;
+        EXPECT_FALSE(InSlots(name)) << name;
         EXPECT_FALSE(glIsTexture(GLuint(name))) << name;
     }
     for (int name : panel) {
-        EXPECT_TRUE(Registered(name)) << name;
+        EXPECT_TRUE(InSlots(name)) << name;
         EXPECT_TRUE(glIsTexture(GLuint(name))) << name;
     }
 }

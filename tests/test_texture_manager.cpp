@@ -3,6 +3,7 @@
 // what actually reached GL (read back with glGetTexImage).
 #include "graphics/TextureManager.h"
 #include "platform/script.h"
+#include "support/gl_fixtures.h"
 #include "support/image_fixtures.h"
 
 #include <GL/gl.h>
@@ -18,6 +19,7 @@
 namespace {
 
 using fixtures::Image;
+using fixtures::Uploaded;
 
 class TextureManagerTest : public ::testing::Test {
 protected:
@@ -60,20 +62,6 @@ protected:
                    manager->slots);
     }
 
-    // The level-0 image GL holds under a name, as tightly packed RGB(A).
-    static Image Uploaded(int name, int bytesPerPixel) {
-        Image image;
-        glBindTexture(GL_TEXTURE_2D, GLuint(name));
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &image.width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &image.height);
-        image.bytesPerPixel = bytesPerPixel;
-        image.pixels.resize(size_t(image.width) * size_t(image.height) * size_t(bytesPerPixel));
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, bytesPerPixel == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE,
-                      image.pixels.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        return image;
-    }
     static void ExpectUploaded(int name, const Image& expected) {
         const Image got = Uploaded(name, expected.bytesPerPixel);
         ASSERT_EQ(got.width, expected.width);
