@@ -3,6 +3,7 @@
 #include "graphics/Drawable.h"
 #include "graphics/TextureManager.h"
 #include "support/game_harness.h"
+#include "support/gl_fixtures.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@ using harness::Rgba;
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int kWidth = fixtures::GlCanvasTest::kWidth;
+constexpr int kHeight = fixtures::GlCanvasTest::kHeight;
 
 // A 32-bit uncompressed TGA; color(x, row) gives RGBA with row 0 at the bottom
 // (the order the file stores its rows in).
@@ -56,65 +57,25 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kBackground{0, 64, 128, 255};
 
-bool InSlots(int name) {
-    const TextureManager* manager = TextureManager::Instance();
-    for (int i = 0; i < manager->slotCount; ++i)
-        if (manager->slots[i] == name) return true;
-    return false;
-}
+using fixtures::InSlots;
+using fixtures::UsedSlots;
 
-int UsedSlots() {
-    const TextureManager* manager = TextureManager::Instance();
-    int used = 0;
-    for (int i = 0; i < manager->slotCount; ++i) used += manager->slots[i] != -1;
-    return used;
-}
-
-class Drawables : public ::testing::Test {
+// The screens' 2D bracket: one unit per pixel, origin bottom left.
+class Drawables : public fixtures::GlCanvasTest {
 protected:
-    static void SetUpTestSuite() {
-        plat::script::Reset();
-        contextOk = plat::script::OpenTestContext(kWidth, kHeight);
-    }
+    Drawables() : GlCanvasTest("tarvel-drawables-", kBackground, Projection::Pixels) {}
 
     void SetUp() override {
-        ASSERT_TRUE(contextOk);
-        // Names from earlier tests are gone with their GL objects.
-        TextureManager* manager = TextureManager::Instance();
-        for (int i = 0; i < manager->slotCount; ++i) manager->slots[i] = -1;
-
-        char pattern[] = "/tmp/tarvel-drawables-XXXXXX";
-        dir = mkdtemp(pattern);
+        GlCanvasTest::SetUp();
+        if (HasFatalFailure()) return;
         WriteSolid(Path("red"), kRed);
         WriteSolid(Path("green"), kGreen);
         WriteSolid(Path("blue"), kBlue);
         WriteSolid(Path("white"), kWhite);
         WriteSolid(Path("black"), kBlack);
-
-        // The screens' 2D bracket: one unit per pixel, origin bottom left.
-        glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kWidth, 0, kHeight, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_BLEND);
-        glColor4f(1, 1, 1, 1);
-        glClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
-    std::string Path(const std::string& name) const { return dir + "/" + name + ".tga"; }
-
-    static inline bool contextOk = false;
-    std::string dir;
+    std::string Path(const std::string& name) const { return InDir(name + ".tga"); }
 };
 
 // ---- quads ---------------------------------------------------------------------

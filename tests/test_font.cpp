@@ -3,6 +3,7 @@
 #include "graphics/BitmapFont.h"
 #include "graphics/TextureManager.h"
 #include "support/game_harness.h"
+#include "support/gl_fixtures.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -23,8 +24,8 @@ using harness::Rgba;
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int kWidth = fixtures::GlCanvasTest::kWidth;
+constexpr int kHeight = fixtures::GlCanvasTest::kHeight;
 
 // The colour of every texel of the cell in column `column`, row `row` (row 0
 // at the top of the sheet); the top-left quarter of a cell is bluer than the
@@ -54,12 +55,7 @@ void WriteSheet(const std::string& path) {
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-bool InSlots(int name) {
-    const TextureManager* manager = TextureManager::Instance();
-    for (int i = 0; i < manager->slotCount; ++i)
-        if (manager->slots[i] == name) return true;
-    return false;
-}
+using fixtures::InSlots;
 
 struct Rect {
     int left, bottom, right, top; // right and top one past the last pixel
@@ -80,44 +76,20 @@ void ExpectInkExactly(const Rect& ink) {
     EXPECT_EQ(wrong, 0);
 }
 
-class Font : public ::testing::Test {
+// Both matrices the identity, texturing off (Print leaves it on), the frame
+// black.
+class Font : public fixtures::GlCanvasTest {
 protected:
-    static void SetUpTestSuite() {
-        plat::script::Reset();
-        contextOk = plat::script::OpenTestContext(kWidth, kHeight);
-    }
+    Font() : GlCanvasTest("tarvel-font-", {0, 0, 0, 255}, Projection::Identity) {}
 
     void SetUp() override {
-        ASSERT_TRUE(contextOk);
-        TextureManager* manager = TextureManager::Instance();
-        for (int i = 0; i < manager->slotCount; ++i) manager->slots[i] = -1;
-
-        char pattern[] = "/tmp/tarvel-font-XXXXXX";
-        dir = mkdtemp(pattern);
-        sheet = dir + "/sheet.tga";
+        GlCanvasTest::SetUp();
+        if (HasFatalFailure()) return;
+        sheet = InDir("sheet.tga");
         WriteSheet(sheet);
-
-        glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D); // Print leaves it on
-        glColor4f(1, 1, 1, 1);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
-    static inline bool contextOk = false;
-    std::string dir, sheet;
+    std::string sheet;
 };
 
 // ---- where the ink goes -------------------------------------------------------
@@ -330,7 +302,7 @@ TEST_F(Font, ConstructedFontHasTheDefaultTextSpace) {
 
 TEST_F(Font, MissingSheetStillBuildsEveryList) {
     BitmapFont font;
-    font.Build((dir + "/missing.tga").c_str(), 16, 16, 640, 480);
+    font.Build(InDir("missing.tga").c_str(), 16, 16, 640, 480);
     EXPECT_EQ(font.textureId, -1);
     EXPECT_EQ(font.screenWidth, 640);
     EXPECT_EQ(font.screenHeight, 480);

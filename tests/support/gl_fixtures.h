@@ -1,12 +1,18 @@
-// What the tests that draw with a GL context share: the texture manager's
-// table seen from outside and the image GL holds under a name.
+// What the tests that draw with a GL context of their own share: the texture
+// manager's table seen from outside, the image GL holds under a name, and a
+// fixture with one 800 x 600 context for the whole suite.
 #pragma once
 
+#include "support/game_harness.h"
 #include "support/image_fixtures.h"
 
 #include "graphics/TextureManager.h"
+#include "platform/script.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
 
 namespace fixtures {
 
@@ -47,5 +53,59 @@ inline Image Uploaded(int name, int bytesPerPixel) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return image;
 }
+
+// A suite drawing into one kWidth x kHeight context of the scripted platform,
+// opened once for the suite. Every test starts with an empty texture table, a
+// fresh temporary folder, the viewport over the whole context, both matrices
+// the identity (with `Projection::Pixels`, the projection one unit per pixel
+// with the origin bottom left), depth test, lighting, blending and texturing
+// off, the colour white and the frame cleared to `background`.
+class GlCanvasTest : public ::testing::Test {
+public:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 600;
+    enum class Projection { Identity, Pixels };
+
+    static void SetUpTestSuite() {
+        plat::script::Reset();
+        contextOk = plat::script::OpenTestContext(kWidth, kHeight);
+    }
+
+protected:
+    // folderPrefix names the temporary folder, before six random characters.
+    GlCanvasTest(const std::string& folderPrefix, harness::Rgba background, Projection projection)
+        : dir(folderPrefix), background_(background), projection_(projection) {}
+
+    // A fixture of its own that overrides this calls it first and returns on
+    // HasFatalFailure().
+    void SetUp() override {
+        ASSERT_TRUE(contextOk);
+        ForgetTextureNames();
+
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (projection_ == Projection::Pixels) glOrtho(0, kWidth, 0, kHeight, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        glColor4f(1, 1, 1, 1);
+        glClearColor(background_[0] / 255.0f, background_[1] / 255.0f, background_[2] / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // The full path of a file in the test's folder.
+    std::string InDir(const std::string& name) const { return (dir.path / name).string(); }
+
+    static inline bool contextOk = false;
+    TempDir dir;
+
+private:
+    harness::Rgba background_;
+    Projection projection_;
+};
 
 } // namespace fixtures

@@ -147,15 +147,15 @@ inline std::vector<uint8_t> MakeBmp(const Image& image, const BmpOptions& option
     return bytes;
 }
 
-// A fresh folder under the system's temporary directory, removed with
-// everything in it when the object goes.
+// A fresh folder under the system's temporary directory, named prefix and six
+// random characters, removed with everything in it when the object goes.
 class TempDir {
 public:
     std::filesystem::path path;
 
-    TempDir() {
+    explicit TempDir(const std::string& prefix = "tarvel-img-") {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "tarvel-img-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
         path = mkdtemp(pattern.data());
     }
     ~TempDir() {
