@@ -44,23 +44,16 @@ bool Valley(const std::string& path, std::vector<Swatch>& swatches) {
             double m = Fbm(px * 0.08, py * 0.08, 3, 303);
             return Scale(Rgb(250, 240, 250), 0.92 + 0.1 * m);
         });
-    struct L {
-        double base, amp, freq;
-        uint32_t seed;
-        Col top, bottom;
-    };
-    const L ridges[] = {
+    const RidgeLayer ridges[] = {
         {300, 40, 0.005, 304, Rgb(150, 110, 176), Rgb(136, 96, 166)},
         {332, 30, 0.007, 305, Rgb(106, 72, 146), Rgb(90, 60, 130)},
         {364, 18, 0.009, 306, Rgb(70, 46, 110), Rgb(58, 38, 96)},
     };
-    for (const L& l : ridges)
-        FillBelow(
-            cv, kW, kH, [&](double x) { return Ridge(x, l.base, l.amp, l.freq, l.seed); },
-            [&](double px, double py, double depth) {
-                Col c = Mix(l.top, l.bottom, Clamp01(depth / 40.0));
-                return Scale(c, 0.94 + 0.12 * Fbm(px * 0.03, py * 0.03, 3, l.seed));
-            });
+    for (const RidgeLayer& l : ridges)
+        FillBelowRidge(cv, kW, kH, l, [&](double px, double py, double depth) {
+            Col c = Mix(l.top, l.bottom, Clamp01(depth / 40.0));
+            return Scale(c, 0.94 + 0.12 * Fbm(px * 0.03, py * 0.03, 3, l.seed));
+        });
     // The lake mirrors the sky and the ridges, darker and rippled.
     const double lakeTop = 372, lakeBottom = 452;
     for (int y = int(lakeTop); y < int(lakeBottom); ++y)

@@ -192,25 +192,18 @@ Canvas SunriseHills() {
                 190);
     Glow(cv, 392, 176, 70, Rgb(255, 230, 170), 0.6);
     Disc(cv, 392, 176, 30, Rgb(255, 250, 220), Rgb(255, 214, 150));
-    struct L {
-        double base, amp, freq;
-        uint32_t seed;
-        Col near, far;
-    };
-    const L hills[] = {
+    const RidgeLayer hills[] = {
         {196, 16, 0.008, 61, Rgb(196, 140, 170), Rgb(214, 160, 176)},
         {228, 22, 0.006, 62, Rgb(150, 150, 130), Rgb(176, 150, 150)},
         {268, 24, 0.005, 63, Rgb(100, 150, 90), Rgb(130, 160, 110)},
         {318, 20, 0.004, 64, Rgb(70, 130, 66), Rgb(96, 150, 80)},
     };
-    for (const L& l : hills)
-        FillBelow(
-            cv, kSceneW, kSceneH, [&](double x) { return Ridge(x, l.base, l.amp, l.freq, l.seed); },
-            [&](double px, double, double depth) {
-                double sun = Clamp01(1.0 - std::fabs(px - 392) / 360.0);
-                Col c = Mix(l.near, l.far, Clamp01(depth / 40.0));
-                return Mix(c, Rgb(255, 220, 170), sun * Smoothstep(12, 0, depth) * 0.45);
-            });
+    for (const RidgeLayer& l : hills)
+        FillBelowRidge(cv, kSceneW, kSceneH, l, [&](double px, double, double depth) {
+            double sun = Clamp01(1.0 - std::fabs(px - 392) / 360.0);
+            Col c = Mix(l.top, l.bottom, Clamp01(depth / 40.0));
+            return Mix(c, Rgb(255, 220, 170), sun * Smoothstep(12, 0, depth) * 0.45);
+        });
     // A few round trees on the right-hand slopes.
     Rng rng(65);
     for (int i = 0; i < 9; ++i) {

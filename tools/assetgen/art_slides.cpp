@@ -159,25 +159,18 @@ bool Title(Typesetter& ts, const std::string& path, std::vector<Swatch>& swatche
                        Clamp01((py - sunY + sunR) / (2 * sunR)));
         });
     // Ridges from far to near: each darker and less hazy.
-    struct Layer {
-        double base, amp, freq;
-        uint32_t seed;
-        Col top, bottom;
-    };
-    const Layer layers[] = {
+    const RidgeLayer layers[] = {
         {352, 34, 0.006, 31, Rgb(214, 112, 86), Rgb(196, 96, 82)},
         {400, 48, 0.005, 32, Rgb(160, 66, 74), Rgb(134, 50, 66)},
         {460, 42, 0.007, 33, Rgb(100, 34, 58), Rgb(80, 26, 50)},
         {530, 30, 0.004, 34, Rgb(54, 18, 36), Rgb(38, 12, 28)},
     };
-    for (const Layer& l : layers)
-        FillBelow(
-            cv, kW, kH, [&](double x) { return Ridge(x, l.base, l.amp, l.freq, l.seed); },
-            [&](double px, double, double depth) {
-                Col c = Mix(l.top, l.bottom, Clamp01(depth / 80.0));
-                double tex = Fbm(px * 0.05, depth * 0.05 + l.seed, 3, l.seed) - 0.5;
-                return Scale(c, 1.0 + tex * 0.12);
-            });
+    for (const RidgeLayer& l : layers)
+        FillBelowRidge(cv, kW, kH, l, [&](double px, double, double depth) {
+            Col c = Mix(l.top, l.bottom, Clamp01(depth / 80.0));
+            double tex = Fbm(px * 0.05, depth * 0.05 + l.seed, 3, l.seed) - 0.5;
+            return Scale(c, 1.0 + tex * 0.12);
+        });
 
     TextStyle title;
     title.top = Rgb(255, 248, 228);

@@ -72,6 +72,21 @@ void FillBelow(Canvas& cv, int w, int h, RidgeFn ridge, Shade shade) {
     }
 }
 
+// A ridge line, Ridge(x, base, amp, freq, seed), and the colours its ground is
+// shaded between from the line downwards.
+struct RidgeLayer {
+    double base, amp, freq;
+    uint32_t seed;
+    Col top, bottom;
+};
+
+// FillBelow the layer's ridge line.
+template <class Shade>
+void FillBelowRidge(Canvas& cv, int w, int h, const RidgeLayer& l, Shade shade) {
+    FillBelow(
+        cv, w, h, [&](double x) { return Ridge(x, l.base, l.amp, l.freq, l.seed); }, shade);
+}
+
 // The house palette.
 namespace pal {
 inline Col Ink() {
