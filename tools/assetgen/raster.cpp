@@ -315,16 +315,19 @@ static std::vector<uint8_t> TgaHeader(int w, int h, int bits) {
     return hd;
 }
 
-// Pixel (x, y) of a top-down w x h picture lands in file row h - 1 - y.
-static std::vector<uint8_t> Encode24(int w, int h, const std::vector<uint8_t>& rgbTopDown) {
-    std::vector<uint8_t> out = TgaHeader(w, h, 24);
-    out.reserve(out.size() + size_t(w) * h * 3);
+// A top-down w x h picture of RGB (channels 3) or RGBA (4) pixels as a TGA
+// file: pixel (x, y) lands in file row h - 1 - y, stored BGR(A).
+static std::vector<uint8_t> EncodeTga(int w, int h, const std::vector<uint8_t>& topDown,
+                                      int channels) {
+    std::vector<uint8_t> out = TgaHeader(w, h, channels * 8);
+    out.reserve(out.size() + size_t(w) * h * channels);
     for (int row = h - 1; row >= 0; --row)
         for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &rgbTopDown[(size_t(row) * w + x) * 3];
+            const uint8_t* p = &topDown[(size_t(row) * w + x) * channels];
             out.push_back(p[2]);
             out.push_back(p[1]);
             out.push_back(p[0]);
+            if (channels == 4) out.push_back(p[3]);
         }
     return out;
 }
@@ -339,7 +342,7 @@ bool WriteTga24(const std::string& path, const Canvas& cv) {
             p[1] = Quantize(c.g, x, y);
             p[2] = Quantize(c.b, x, y);
         }
-    return WriteFile(path, Encode24(cv.w, cv.h, rgb));
+    return WriteFile(path, EncodeTga(cv.w, cv.h, rgb, 3));
 }
 
 bool WriteMaskPair(const std::string& imagePath, const std::string& maskPath, const Canvas& cv) {
@@ -356,22 +359,12 @@ bool WriteMaskPair(const std::string& imagePath, const std::string& maskPath, co
                 mask[i + k] = uint8_t(255 - a8);
             }
         }
-    return WriteFile(imagePath, Encode24(cv.w, cv.h, img)) &&
-           WriteFile(maskPath, Encode24(cv.w, cv.h, mask));
+    return WriteFile(imagePath, EncodeTga(cv.w, cv.h, img, 3)) &&
+           WriteFile(maskPath, EncodeTga(cv.w, cv.h, mask, 3));
 }
 
 bool WriteTga32(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
-    std::vector<uint8_t> out = TgaHeader(w, h, 32);
-    out.reserve(out.size() + size_t(w) * h * 4);
-    for (int row = h - 1; row >= 0; --row)
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = &rgba[(size_t(row) * w + x) * 4];
-            out.push_back(p[2]);
-            out.push_back(p[1]);
-            out.push_back(p[0]);
-            out.push_back(p[3]);
-        }
-    return WriteFile(path, out);
+    return WriteFile(path, EncodeTga(w, h, rgba, 4));
 }
 
 bool MakeDirs(const std::string& dir) {

@@ -113,15 +113,20 @@ double SdPolygon(double px, double py, const std::vector<Pt>& pts);
 double SdEllipse(double px, double py, double cx, double cy, double rx, double ry);
 double Coverage(double d); // a one-pixel anti-aliased edge
 
+// Cuts the box [x0, x1) x [y0, y1) down to the canvas.
+inline void ClipBox(const Canvas& cv, int& x0, int& y0, int& x1, int& y1) {
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > cv.w) x1 = cv.w;
+    if (y1 > cv.h) y1 = cv.h;
+}
+
 // Paints every pixel of the box [x0, x1) x [y0, y1) that the shape covers;
 // `shade(x, y, d)` gives the colour at the pixel centre, d its distance.
 template <class Sdf, class Shade>
 void FillShape(Canvas& cv, int x0, int y0, int x1, int y1, Sdf sdf, Shade shade,
                double opacity = 1.0) {
-    if (x0 < 0) x0 = 0;
-    if (y0 < 0) y0 = 0;
-    if (x1 > cv.w) x1 = cv.w;
-    if (y1 > cv.h) y1 = cv.h;
+    ClipBox(cv, x0, y0, x1, y1);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             double px = x + 0.5, py = y + 0.5;
@@ -137,10 +142,7 @@ void FillShape(Canvas& cv, int x0, int y0, int x1, int y1, Sdf sdf, Shade shade,
 template <class Sdf>
 void SoftShadow(Canvas& cv, int x0, int y0, int x1, int y1, Sdf sdf, Col col, double soft,
                 double opacity) {
-    if (x0 < 0) x0 = 0;
-    if (y0 < 0) y0 = 0;
-    if (x1 > cv.w) x1 = cv.w;
-    if (y1 > cv.h) y1 = cv.h;
+    ClipBox(cv, x0, y0, x1, y1);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             double d = sdf(x + 0.5, y + 0.5);
