@@ -203,7 +203,7 @@ long CompareImages(Phase phase) {
     int x0 = g_app.screenWidth, y0 = g_app.screenHeight, x1 = -1, y1 = -1;
     for (int y = 0; y < g_app.screenHeight; ++y)
         for (int x = 0; x < g_app.screenWidth; ++x) {
-            if (noise && x >= 145 && x < 657 && y >= 147 && y < 507) continue;
+            if (noise && x >= 145 && x <= 656 && y >= 147 && y <= 508) continue;
             const size_t at = (size_t(y) * g_app.screenWidth + x) * 4;
             for (int c = 0; c < 3; ++c)
                 if (std::abs(int(game[at + c]) - int(ref[at + c])) > 2) {

@@ -20,7 +20,7 @@ soak::Report SoakIn(const soak::Options& options) {
 TEST(Soak, ShortRunHoldsEveryCheck) {
     soak::Options options;
     options.seed = 7;
-    options.frames = 4000;
+    options.frames = 6000; // the level's first 2000 frames are the warm-up
 #ifdef TARVEL_SANITIZED
     // The sanitizer's allocator holds freed blocks back on purpose, so resident
     // memory says nothing here; LeakSanitizer checks the heap at exit instead.

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -262,7 +263,10 @@ Report Run(const Options& options) {
             report.levelFrame = frame;
             report.slotsAtLevel = TextureManager::Instance()->slotCount;
             const int left = options.frames - frame;
-            warmEnd = frame + (options.warmupFrames >= 0 ? options.warmupFrames : left / 10);
+            // The driver settles its pools (shader variants, scene memory) in
+            // the level's first two thousand frames or so.
+            const int warmup = std::min(std::max(2000, left / 10), left / 2);
+            warmEnd = frame + (options.warmupFrames >= 0 ? options.warmupFrames : warmup);
         }
         if (warmEnd >= 0 && frame >= warmEnd && (frame - warmEnd) % 50 == 0) {
             const long rss = ResidentKb();

@@ -26,7 +26,8 @@ struct Options {
     uint32_t seed = 1;
     int frames = 5000;
     // Frames, counted from the level's opening, before memory is taken as
-    // warmed up; -1 for a tenth of the frames left then.
+    // warmed up; -1 for a tenth of the frames left then, but at least 2000
+    // (at most half of them).
     int warmupFrames = -1;
     // Allowed growth of resident memory after the warm-up; negative skips
     // the check (a sanitizer's allocator keeps freed memory on purpose).
