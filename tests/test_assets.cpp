@@ -141,7 +141,7 @@ TEST_F(GeneratedData, EveryFileHasItsExactTgaLayout) {
         EXPECT_EQ(b[0], 0) << "no image ID";
         EXPECT_EQ(b[1], 0) << "no colour map";
         EXPECT_EQ(b[2], 2) << "uncompressed true colour";
-        for (int i = 3; i < 12; ++i) EXPECT_EQ(b[i], 0) << "colour-map spec and origin, byte " << i;
+        for (int i = 3; i < 12; ++i) EXPECT_EQ(b[i], 0) << "colour-map fields and origin, byte " << i;
         EXPECT_EQ(b[12] | b[13] << 8, f.width);
         EXPECT_EQ(b[14] | b[15] << 8, f.height);
         EXPECT_EQ(b[16], f.bits);
