@@ -23,6 +23,7 @@
 #include "reference_renderer.h"
 
 #include "app/Application.h"
+#include "bench_game.h"
 #include "platform/script.h"
 #include "screens/LevelScreen.h"
 #include "screens/MainMenu.h"
@@ -37,18 +38,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 namespace script = plat::script;
 
 namespace {
 
-fs::path g_folder;
 bool g_ready = false;
 
 void Turn(uint32_t ms) {
@@ -63,26 +60,6 @@ void Click(int x, int y) {
     Turn(16);
     script::SetButton(0, false);
     Turn(16);
-}
-
-bool StartGame() {
-    const fs::path data = fs::canonical("/proc/self/exe").parent_path().parent_path() / "game/Data";
-    if (!fs::exists(data / "Menu/menu_background.tga")) {
-        std::fprintf(stderr, "no art at %s (build the game_data target)\n", data.c_str());
-        return false;
-    }
-    std::string pattern = (fs::temp_directory_path() / "tarvel-bench-frames-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return false;
-    g_folder = pattern;
-    std::ofstream(g_folder / "options.txt") << "800 600 200 24 0";
-    fs::create_directory_symlink(data, g_folder / "Data");
-    fs::current_path(g_folder);
-    script::Reset();
-    script::SetTime(1000);
-    script::SetCursor(700, 100);
-    if (!StartUp(nullptr)) return false;
-    BeginMessageLoop();
-    return true;
 }
 
 // ---- the phases, in the order the path reaches them --------------------------
@@ -443,15 +420,11 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const fs::path previous = fs::current_path();
-    g_ready = StartGame();
+    g_ready = bench::StartGame("tarvel-bench-frames", 700, 100);
     Register();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (g_ready) EndMessageLoop(0);
-    std::error_code ignored;
-    fs::current_path(previous, ignored);
-    if (!g_folder.empty()) fs::remove_all(g_folder, ignored);
+    bench::EndGame();
     return g_ready ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 //
 //   build/bench/bench_menu [--benchmark_repetitions=5 ...]
 #include "app/Application.h"
+#include "bench_game.h"
 #include "platform/script.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
@@ -17,17 +18,13 @@
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
-namespace fs = std::filesystem;
 namespace script = plat::script;
 
 namespace {
 
-fs::path g_folder;
 bool g_ready = false;
 
 void Turn(uint32_t ms, bool down) {
@@ -40,23 +37,7 @@ void Turn(uint32_t ms, bool down) {
 // Start-up, then the logo show passed by two presses and the page's first
 // static waited out: the items are up, nothing hovered.
 bool StartGame() {
-    const fs::path data = fs::canonical("/proc/self/exe").parent_path().parent_path() / "game/Data";
-    if (!fs::exists(data / "Menu/menu_background.tga")) {
-        std::fprintf(stderr, "no art at %s (build the game_data target)\n", data.c_str());
-        return false;
-    }
-    std::string pattern = (fs::temp_directory_path() / "tarvel-bench-menu-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return false;
-    g_folder = pattern;
-    std::ofstream(g_folder / "options.txt") << "800 600 200 24 0";
-    fs::create_directory_symlink(data, g_folder / "Data");
-    fs::current_path(g_folder);
-
-    script::Reset();
-    script::SetTime(1000);
-    script::SetCursor(700, 100); // over the background, on no item
-    if (!StartUp(nullptr)) return false;
-    BeginMessageLoop();
+    if (!bench::StartGame("tarvel-bench-menu", 700, 100)) return false;
     for (int i = 0; i < 3; ++i) Turn(250, false);
     Turn(250, true);
     Turn(250, false);
@@ -138,14 +119,10 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const fs::path previous = fs::current_path();
     g_ready = StartGame();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (g_ready) EndMessageLoop(0);
-    std::error_code ignored;
-    fs::current_path(previous, ignored);
-    if (!g_folder.empty()) fs::remove_all(g_folder, ignored);
+    bench::EndGame();
     return g_ready ? 0 : 1;
 }
