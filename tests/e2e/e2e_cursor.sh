@@ -46,7 +46,7 @@ shows_sprite() { [ "$(sprite_error "$1" "$2" "$3")" -le 8 ]; }
 # Takes screenshots until one shows the sprite at (x, y); leaves it in $shot.
 shot=$E2E_WORK/shot.png
 wait_for_sprite() {
-    local x=$1 y=$2 end=$((SECONDS + 10))
+    local x=$1 y=$2 end=$((SECONDS + E2E_TIMEOUT))
     while :; do
         e2e_screenshot "$shot" && shows_sprite "$shot" "$x" "$y" && return 0
         [ $SECONDS -ge $end ] && return 1

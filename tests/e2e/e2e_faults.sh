@@ -22,15 +22,15 @@ e2e_start_xvfb 800x600x24
 
 # Waits for the "Error" box, clicks its OK button and waits for the box to go.
 dismiss_box() {
-    e2e_wait_window Error 10 || e2e_fail "$1: no 'Error' message box"
+    e2e_wait_window Error || e2e_fail "$1: no 'Error' message box"
     e2e_press_ok
-    e2e_wait_for 5 eval '! xwininfo -name Error' || e2e_fail "$1: the box stayed up after OK"
+    e2e_wait_for "$E2E_TIMEOUT" eval '! xwininfo -name Error' || e2e_fail "$1: the box stayed up after OK"
 }
 
 # Waits for the game to end by itself and checks its exit code.
 expect_exit() {
     local code
-    e2e_wait_for 10 eval "! kill -0 $E2E_GAME_PID" || e2e_fail "$1: the game did not end"
+    e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "$1: the game did not end"
     wait "$E2E_GAME_PID"
     code=$?
     [ "$code" -eq "$2" ] || e2e_fail "$1: exit code $code, wanted $2"

@@ -98,22 +98,22 @@ e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
 e2e_move_pointer 780 40
 
 # The logo lasts 2 s: look for it often.
-e2e_wait_for 8 logo_shown || e2e_fail "no logo slide (error $(region_error 200 100 400 300 logo 200 100))"
+e2e_wait_for "$E2E_TIMEOUT" logo_shown || e2e_fail "no logo slide (error $(region_error 200 100 400 300 logo 200 100))"
 echo "ok: the logo slide"
 click
-e2e_wait_for 8 title_shown || e2e_fail "no title slide after a click (error $(region_error 200 100 400 300 title 200 100))"
+e2e_wait_for "$E2E_TIMEOUT" title_shown || e2e_fail "no title slide after a click (error $(region_error 200 100 400 300 title 200 100))"
 echo "ok: a click shows the title slide"
 click
-e2e_wait_for 8 static_shown || e2e_fail "no static on the menu page after a second click"
+e2e_wait_for "$E2E_TIMEOUT" static_shown || e2e_fail "no static on the menu page after a second click"
 echo "ok: a click opens the menu page with static"
-e2e_wait_for 8 eval 'scene_shown 1 && items_white' ||
+e2e_wait_for "$E2E_TIMEOUT" eval 'scene_shown 1 && items_white' ||
     e2e_fail "no items over scene 1 after the static (error $(region_error 440 100 210 345 scene1 295 7))"
 echo "ok: the items over scene 1"
 
 # The hit point is the sprite's top-left corner, 32 above the pointer: item 3
 # (window y 260..292) is hit for 340 < y < 372.
 e2e_move_pointer 400 356
-e2e_wait_for 8 eval 'scene_shown 3 && item3_yellow' ||
+e2e_wait_for "$E2E_TIMEOUT" eval 'scene_shown 3 && item3_yellow' ||
     e2e_fail "item 3 not yellow over scene 3 (error $(region_error 440 100 210 345 scene3 295 7), yellow $(item_pixels 3 yellow))"
 echo "ok: the pointer on item 3 turns it yellow and shows scene 3"
 

@@ -59,7 +59,7 @@ want_level=$(mean_of "$E2E_WORK/level.png" 560 20 220 380)
 shot=$E2E_WORK/shot.png
 # Takes screenshots until the mean of an area is close to a reference.
 wait_area() {
-    local what=$1 x=$2 y=$3 w=$4 h=$5 want=$6 end=$((SECONDS + 10)) got
+    local what=$1 x=$2 y=$3 w=$4 h=$5 want=$6 end=$((SECONDS + E2E_TIMEOUT)) got
     while :; do
         e2e_screenshot "$shot"
         got=$(mean_of "$shot" "$x" "$y" "$w" "$h")
@@ -229,7 +229,7 @@ folder=$(e2e_game_folder badmode "640 480 200 24 1" "$game_dir")
 e2e_start_game "$tarvel" "$folder"
 e2e_wait_window Error || e2e_fail "no message box for a mode the screen lacks"
 e2e_press_ok
-e2e_wait_for 10 eval "! kill -0 $E2E_GAME_PID" || e2e_fail "the game did not end after the box"
+e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "the game did not end after the box"
 wait "$E2E_GAME_PID"
 code=$?
 [ $code -eq 0 ] || e2e_fail "exit code $code after 'Display Mode Not Compatible', wanted 0"

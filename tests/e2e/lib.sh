@@ -18,7 +18,7 @@
 #                               E2E_GAME_PID
 #   e2e_wait_window [NAME] [SECONDS]
 #                               wait until a window NAME (default "Tarvel v0.1")
-#                               exists (default 10 s)
+#                               exists (default $E2E_TIMEOUT s)
 #   e2e_close_game [NAME] [SECONDS]
 #                               ask the game's window to close (the close
 #                               request a window manager sends, through the
@@ -38,10 +38,15 @@
 #   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
 #                               PNG, whatever way this ImageMagick reads TGA
 #
+# E2E_TIMEOUT (seconds, default 30) bounds every wait for a condition; waits
+# poll, so a long bound costs nothing when the condition comes quickly, and a
+# loaded machine gets the time it needs.
+#
 # E2E_WORK is a fresh temporary folder; the server, the games and the folder go
 # away when the script exits (an EXIT trap: a script that sets its own trap
 # calls e2e_cleanup from it).
 
+E2E_TIMEOUT=${E2E_TIMEOUT:-30}
 E2E_WORK=$(mktemp -d)
 E2E_PIDS=()
 E2E_GAME_PID=
@@ -92,7 +97,7 @@ e2e_start_xvfb() {
         export DISPLAY=:$display
         # Another run may have taken the same number a moment earlier: then
         # this server dies at once and the next number is tried.
-        if e2e_wait_for 10 xdpyinfo && kill -0 "$pid" 2>/dev/null; then return 0; fi
+        if e2e_wait_for "$E2E_TIMEOUT" xdpyinfo && kill -0 "$pid" 2>/dev/null; then return 0; fi
         kill "$pid" 2>/dev/null
     done
     e2e_fail "no X server could be started"
@@ -115,11 +120,11 @@ e2e_start_game() {
 }
 
 e2e_wait_window() {
-    e2e_wait_for "${2:-10}" xwininfo -name "${1:-Tarvel v0.1}"
+    e2e_wait_for "${2:-$E2E_TIMEOUT}" xwininfo -name "${1:-Tarvel v0.1}"
 }
 
 e2e_close_game() {
-    local name=${1:-Tarvel v0.1} seconds=${2:-10} code
+    local name=${1:-Tarvel v0.1} seconds=${2:-$E2E_TIMEOUT} code
     if [ -n "${XCLOSE:-}" ] && [ -x "$XCLOSE" ]; then
         "$XCLOSE" "$name" || e2e_fail "no window '$name' to close"
     else
