@@ -281,7 +281,6 @@ void SetKey(int scanCode, bool down) {
 
 void SetFocus(bool foreground) {
     plat::SetForeground(foreground);
-    if (g_window) g_window->foreground = foreground;
 }
 
 void PostClose() {

@@ -32,7 +32,6 @@ struct Window {
     bool fullscreenMode = false; // created with a display mode of its own
     PixelFormat format;          // the format the SDL window was created with
     bool formatSet = false;      // SetPixelFormat succeeded
-    bool foreground = true;
 };
 
 struct GLContext {
