@@ -21,6 +21,14 @@ namespace {
 
 const auto g_start = std::chrono::steady_clock::now();
 
+constexpr int kVideoAttempts = 20;
+constexpr Uint32 kVideoRetryMs = 50;
+
+// A display is named: worth trying again when it turns a connection away.
+bool DisplayNamed() {
+    return SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+}
+
 Window* g_window = nullptr;
 std::deque<Message> g_queue;
 int g_cursorCount = 0;
@@ -32,11 +40,24 @@ int g_pointerX = 0, g_pointerY = 0; // over the window, from its motion events
 
 bool EnsureVideo() {
     if (g_videoReady) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-    // The game draws its own cursor sprite and reads the pointer itself.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    g_videoReady = true;
-    return true;
+    // The game shows a real window or none: SDL's last resorts, its offscreen
+    // and dummy drivers, would run it invisibly (they are the scripted
+    // backend's business). A user's SDL_VIDEODRIVER still wins.
+    if (!SDL_getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    // A display server under heavy load can turn a connection away for a
+    // moment: try again for a second before giving up.
+    const int attempts = DisplayNamed() ? kVideoAttempts : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+            // The game draws its own cursor sprite and reads the pointer itself.
+            SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+            g_videoReady = true;
+            return true;
+        }
+        SDL_Delay(kVideoRetryMs);
+    }
+    return false;
 }
 
 void Post(const Message& message) {
@@ -298,8 +319,13 @@ void PostQuitMessage(int code) {
 void MessageBox(const char* text, const char* caption) {
     // SDL's message box runs its own modal loop and works before the video
     // subsystem is up.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
-                             nullptr);
+    const int attempts = DisplayNamed() ? kVideoAttempts : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
+                                     nullptr) == 0)
+            return;
+        SDL_Delay(kVideoRetryMs); // the display turned the box away: try again
+    }
 }
 
 int ShowCursor(bool show) {

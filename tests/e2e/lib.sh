@@ -6,7 +6,7 @@
 #   e2e_fail MESSAGE...         print "FAIL: MESSAGE" and exit 1
 #   e2e_wait_for SECONDS CMD... run CMD every 0.1 s until it succeeds; status 1
 #                               when SECONDS pass first
-#   e2e_start_xvfb [SCREEN]     start Xvfb on a free display (:120 up) with
+#   e2e_start_xvfb [SCREEN]     start Xvfb on a free display it picks itself, with
 #                               SCREEN (default 800x600x24), wait until it
 #                               answers, export DISPLAY; fails the test if none
 #   e2e_game_folder NAME OPTIONS GAME_DIR
@@ -88,19 +88,17 @@ e2e_wait_for() {
 }
 
 e2e_start_xvfb() {
-    local screen=${1:-800x600x24} display pid
-    for display in $(seq 120 199); do
-        [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ] && continue
-        Xvfb :$display -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
-        pid=$!
-        E2E_PIDS+=("$pid")
-        export DISPLAY=:$display
-        # Another run may have taken the same number a moment earlier: then
-        # this server dies at once and the next number is tried.
-        if e2e_wait_for "$E2E_TIMEOUT" xdpyinfo && kill -0 "$pid" 2>/dev/null; then return 0; fi
-        kill "$pid" 2>/dev/null
-    done
-    e2e_fail "no X server could be started"
+    local screen=${1:-800x600x24} pid display= fifo=$E2E_WORK/displayfd
+    # The server picks a free display itself and writes its number to the
+    # pipe (-displayfd): two runs starting at once can't end up on one server.
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    pid=$!
+    E2E_PIDS+=("$pid")
+    read -r -t "$E2E_TIMEOUT" display <"$fifo"
+    [ -n "$display" ] || e2e_fail "no X server could be started"
+    export DISPLAY=:$display
+    e2e_wait_for "$E2E_TIMEOUT" xdpyinfo || e2e_fail "the X server on :$display does not answer"
 }
 
 e2e_game_folder() {
