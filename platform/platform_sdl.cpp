@@ -4,12 +4,14 @@
 // resizable, or borderless at a display mode of its own for fullscreen), SDL's
 // event queue turned into size / paint / close messages (SDL turns SIGINT and
 // SIGTERM into a quit event, which arrives here as a close request), SDL's
-// message box, the system cursor's visibility, the global (desktop) pointer
-// position, the keyboard and the mouse buttons as snapshot devices that follow
-// the window's input focus, and a steady millisecond clock.
+// message box, the system cursor's visibility, the desktop pointer position
+// (from the window's own motion events while the pointer is over it), the
+// keyboard and the mouse buttons as snapshot devices that follow the window's
+// input focus, and a steady millisecond clock.
 // Doesn't support: more than the first display; display modes other than those
 // SDL lists for it; key repeat or text input; a swap interval (none is set, so
-// the loop runs unthrottled).
+// the loop runs unthrottled); SDL's offscreen and dummy video drivers (with no
+// display the game makes no window and ends with 1).
 #include "platform/input_devices.h"
 #include "platform/sdl_shared.h"
 
