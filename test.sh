@@ -22,6 +22,10 @@ echo "== sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Mesa's software rasteriser draws on the calling thread: LeakSanitizer's
+# stop-the-world tracer trips over llvmpipe's worker threads on small machines
+# (it crashes itself, "Tracer caught signal 11", and fails the test).
+export LP_NUM_THREADS=0
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
     -DTARVEL_SANITIZE=ON -DTARVEL_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
