@@ -30,6 +30,8 @@
 #include "screens/ScreenManager.h"
 #include "screens/SlideShow.h"
 
+#include "summary_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -363,20 +365,15 @@ void Register() {
 }
 
 // The summary, from the medians over the repetitions (or the one run).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public SummaryReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "median") continue;
-            auto& slot = counters_[run.run_name.function_name];
-            if (aggregate || !slot.second) {
-                std::map<std::string, double> values;
-                for (const auto& [name, counter] : run.counters) values[name] = counter.value;
-                slot = {values, aggregate};
-            }
+    RatioReporter() : SummaryReporter("median") {}
+    void Keep(const Run& run, bool aggregate) override {
+        auto& slot = counters_[run.run_name.function_name];
+        if (aggregate || !slot.second) {
+            std::map<std::string, double> values;
+            for (const auto& [name, counter] : run.counters) values[name] = counter.value;
+            slot = {values, aggregate};
         }
     }
     void Finalize() override {

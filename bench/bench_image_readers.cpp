@@ -9,6 +9,8 @@
 //   build/bench/bench_image_readers [--benchmark_repetitions=5 ...]
 #include "graphics/TextureManager.h"
 
+#include "summary_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #ifdef TARVEL_HAVE_STB
@@ -136,20 +138,14 @@ BENCHMARK_CAPTURE(PlainRead, Only, false)->DenseRange(0, 1)->Unit(benchmark::kMi
 
 // The console report, and afterwards the ratios of each reader's time to the
 // others', per sample (mean times when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public SummaryReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "mean") continue;
-            const std::string name = run.run_name.function_name;
-            const int sample = std::atoi(run.run_name.args.c_str());
-            auto& slot = times_[{name, sample}];
-            // A mean replaces the single repetitions it sums up.
-            if (aggregate || !slot.second) slot = {run.GetAdjustedRealTime(), aggregate};
-        }
+    RatioReporter() : SummaryReporter("mean") {}
+    void Keep(const Run& run, bool aggregate) override {
+        const std::string name = run.run_name.function_name;
+        const int sample = std::atoi(run.run_name.args.c_str());
+        auto& slot = times_[{name, sample}];
+        if (aggregate || !slot.second) slot = {run.GetAdjustedRealTime(), aggregate};
     }
     void Finalize() override {
         ConsoleReporter::Finalize();

@@ -13,6 +13,8 @@
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
 
+#include "summary_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -80,18 +82,12 @@ BENCHMARK(EmptyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MenuPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MenuPageWithNoise)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public SummaryReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "mean") continue;
-            auto& slot = times_[run.run_name.function_name];
-            // A mean replaces the single repetitions it sums up.
-            if (aggregate || !slot.second) slot = {run.GetAdjustedRealTime(), aggregate};
-        }
+    RatioReporter() : SummaryReporter("mean") {}
+    void Keep(const Run& run, bool aggregate) override {
+        auto& slot = times_[run.run_name.function_name];
+        if (aggregate || !slot.second) slot = {run.GetAdjustedRealTime(), aggregate};
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
