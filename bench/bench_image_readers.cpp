@@ -3,11 +3,21 @@
 // buffer followed by the plainest red/blue swap loop; and as that one read
 // alone, the floor no reader can go below. The files are written to a scratch
 // folder first and stay in the page cache, so the figures are of the code,
-// not of the disk. After the runs the ratios of ReadTga and stb_image to the
-// other three are printed.
+// not of the disk. Each is timed warm (the heap hands the freed buffer of the
+// previous read back) and cold (the heap is trimmed between reads, so every
+// read writes into fresh pages: the page faults are in the figure, as they
+// are for the first load of a size in the game).
+//
+// Then the 24-bit picture's upload into a GL_RGB texture on this driver
+// (Mesa, a context of the scripted platform): its pixels as 3-byte RGB, as
+// 3-byte BGR, and as 4-byte RGBA; and the whole load both ways LoadTexture
+// can take - the plain one (in-place swap, 3-byte upload) and the widened one
+// (the reader's swap pass writes 4-byte pixels, uploaded as RGBA).
+// After the runs the ratios are printed.
 //
 //   build/bench/bench_image_readers [--benchmark_repetitions=5 ...]
 #include "graphics/TextureManager.h"
+#include "platform/script.h"
 
 #include "summary_reporter.h"
 
@@ -20,6 +30,10 @@
 #define STBI_NO_LINEAR
 #include <stb/stb_image.h>
 #endif
+
+#include <GL/gl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,9 +89,30 @@ void SetBytes(benchmark::State& state, const Sample& sample) {
     state.SetLabel(sample.label);
 }
 
-void ReadTga(benchmark::State& state) {
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Between two timed reads of a cold run: the heap gives its free top back to
+// the system, so the next buffer is fresh pages.
+void Trim(benchmark::State& state, bool cold) {
+    if (!cold) return;
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
+void PageFaults(benchmark::State& state, long before) {
+    state.counters["faults"] =
+        benchmark::Counter(double(MinorFaults() - before), benchmark::Counter::kAvgIterations);
+}
+
+void ReadTga(benchmark::State& state, bool cold) {
     const Sample& sample = g_samples[state.range(0)];
     TextureManager* manager = TextureManager::Instance();
+    const long faults = MinorFaults();
     for (auto _ : state) {
         int width = 0, height = 0, bytesPerPixel = 0;
         uint8_t* pixels = manager->ReadTga(sample.path.c_str(), &width, &height, &bytesPerPixel);
@@ -87,13 +122,16 @@ void ReadTga(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(pixels);
         delete[] pixels;
+        Trim(state, cold);
     }
+    PageFaults(state, faults);
     SetBytes(state, sample);
 }
 
 #ifdef TARVEL_HAVE_STB
-void StbImage(benchmark::State& state) {
+void StbImage(benchmark::State& state, bool cold) {
     const Sample& sample = g_samples[state.range(0)];
+    const long faults = MinorFaults();
     for (auto _ : state) {
         int width = 0, height = 0, channels = 0;
         stbi_uc* pixels = stbi_load(sample.path.c_str(), &width, &height, &channels, 0);
@@ -103,16 +141,19 @@ void StbImage(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
+        Trim(state, cold);
     }
+    PageFaults(state, faults);
     SetBytes(state, sample);
 }
 #endif
 
 // The whole file in one read, then (unless `swap` is false) the plainest
 // swap loop.
-void PlainRead(benchmark::State& state, bool swap) {
+void PlainRead(benchmark::State& state, bool swap, bool cold) {
     const Sample& sample = g_samples[state.range(0)];
     const size_t stride = size_t(sample.bytesPerPixel);
+    const long faults = MinorFaults();
     for (auto _ : state) {
         FILE* file = std::fopen(sample.path.c_str(), "rb");
         std::fseek(file, 0, SEEK_END);
@@ -125,16 +166,106 @@ void PlainRead(benchmark::State& state, bool swap) {
             for (size_t k = 18; k + 2 < size; k += stride) std::swap(bytes[k], bytes[k + 2]);
         benchmark::DoNotOptimize(bytes);
         delete[] bytes;
+        Trim(state, cold);
+    }
+    PageFaults(state, faults);
+    SetBytes(state, sample);
+}
+
+// ---- the 24-bit picture's upload on this driver ---------------------------------
+
+bool g_context = false;
+
+// The sample's pixels once, as they are uploaded below: RGB, BGR, RGBA.
+std::vector<uint8_t> g_rgb, g_bgr, g_rgba;
+
+void MakeUploadPixels() {
+    const Sample& sample = g_samples[0];
+    const size_t count = size_t(sample.width) * size_t(sample.height);
+    g_bgr = std::vector<uint8_t>(count * 3);
+    uint32_t state = 777;
+    for (auto& byte : g_bgr) byte = uint8_t((state = state * 1103515245u + 12345u) >> 16);
+    g_rgb = g_bgr;
+    for (size_t i = 0; i < count; ++i) std::swap(g_rgb[3 * i], g_rgb[3 * i + 2]);
+    g_rgba.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(&g_rgba[4 * i], &g_rgb[3 * i], 3);
+        g_rgba[4 * i + 3] = 255;
+    }
+}
+
+// One texture made, filled and deleted, as a load does it.
+void UploadInto(GLenum format, const uint8_t* pixels, int width, int height) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glFinish();
+    glDeleteTextures(1, &name);
+}
+
+void Upload(benchmark::State& state, GLenum format) {
+    if (!g_context) return state.SkipWithError("no GL context");
+    const Sample& sample = g_samples[0];
+    const uint8_t* pixels = format == GL_RGBA  ? g_rgba.data()
+                            : format == GL_BGR ? g_bgr.data()
+                                               : g_rgb.data();
+    for (auto _ : state) UploadInto(format, pixels, sample.width, sample.height);
+    SetBytes(state, sample);
+}
+
+// The whole load of the 24-bit file, reader and upload, either way.
+void Load(benchmark::State& state, bool widen) {
+    if (!g_context) return state.SkipWithError("no GL context");
+    const Sample& sample = g_samples[0];
+    TextureManager* manager = TextureManager::Instance();
+    for (auto _ : state) {
+        int width = 0, height = 0, bytesPerPixel = 0, pixelBytes = 0;
+        uint8_t* pixels = manager->ReadTga(sample.path.c_str(), &width, &height, &bytesPerPixel,
+                                           widen, &pixelBytes);
+        if (!pixels) return state.SkipWithError(manager->statusText);
+        UploadInto(pixelBytes == 4 ? GL_RGBA : GL_RGB, pixels, width, height);
+        delete[] pixels;
     }
     SetBytes(state, sample);
 }
 
-BENCHMARK(ReadTga)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+void Register() {
+    for (const bool cold : {false, true}) {
+        const std::string when = cold ? "/Cold" : "/Warm";
+        benchmark::RegisterBenchmark(("ReadTga" + when).c_str(),
+                                     [cold](benchmark::State& s) { ReadTga(s, cold); })
+            ->DenseRange(0, 1)
+            ->Unit(benchmark::kMicrosecond);
 #ifdef TARVEL_HAVE_STB
-BENCHMARK(StbImage)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("StbImage" + when).c_str(),
+                                     [cold](benchmark::State& s) { StbImage(s, cold); })
+            ->DenseRange(0, 1)
+            ->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK_CAPTURE(PlainRead, AndSwap, true)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PlainRead, Only, false)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("PlainRead/AndSwap" + when).c_str(),
+                                     [cold](benchmark::State& s) { PlainRead(s, true, cold); })
+            ->DenseRange(0, 1)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("PlainRead/Only" + when).c_str(),
+                                     [cold](benchmark::State& s) { PlainRead(s, false, cold); })
+            ->DenseRange(0, 1)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    const std::pair<const char*, GLenum> uploads[] = {
+        {"Upload/Rgb", GL_RGB}, {"Upload/Bgr", GL_BGR}, {"Upload/Rgba", GL_RGBA}};
+    for (const auto& [name, format] : uploads)
+        benchmark::RegisterBenchmark(name, [format](benchmark::State& s) { Upload(s, format); })
+            ->Arg(0)
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Load/Plain", [](benchmark::State& s) { Load(s, false); })
+        ->Arg(0)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Load/Widened", [](benchmark::State& s) { Load(s, true); })
+        ->Arg(0)
+        ->Unit(benchmark::kMicrosecond);
+}
 
 // The console report, and afterwards the ratios of each reader's time to the
 // others', per sample (mean times when repetitions are asked for).
@@ -149,18 +280,32 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-18s %-10s %12s %12s %12s\n", "sample", "reader", "x read only",
-                    "x read+swap", "x stb_image");
         auto ratio = [](double t, double of) { return of > 0 ? t / of : 0.0; };
-        for (int sample = 0; sample < 2; ++sample)
-            for (const char* reader : {"ReadTga", "StbImage"}) {
-                const double t = Time(reader, sample);
-                if (t <= 0) continue;
-                std::printf("%-18s %-10s %12.2f %12.2f %12.2f\n", g_samples[sample].label, reader,
-                            ratio(t, Time("PlainRead/Only", sample)),
-                            ratio(t, Time("PlainRead/AndSwap", sample)),
-                            ratio(t, Time("StbImage", sample)));
-            }
+        for (const char* when : {"/Warm", "/Cold"}) {
+            std::printf("\n%-18s %-15s %12s %12s %12s\n", "sample", "reader", "x read only",
+                        "x read+swap", "x stb_image");
+            const std::string w = when;
+            for (int sample = 0; sample < 2; ++sample)
+                for (const char* reader : {"ReadTga", "StbImage"}) {
+                    const double t = Time(reader + w, sample);
+                    if (t <= 0) continue;
+                    std::printf("%-18s %-15s %12.2f %12.2f %12.2f\n", g_samples[sample].label,
+                                (reader + w).c_str(), ratio(t, Time("PlainRead/Only" + w, sample)),
+                                ratio(t, Time("PlainRead/AndSwap" + w, sample)),
+                                ratio(t, Time("StbImage" + w, sample)));
+                }
+        }
+        const double rgb = Time("Upload/Rgb", 0), bgr = Time("Upload/Bgr", 0),
+                     rgba = Time("Upload/Rgba", 0), plain = Time("Load/Plain", 0),
+                     widened = Time("Load/Widened", 0);
+        if (rgb > 0 && rgba > 0) {
+            std::printf("\nupload of 1024x1024 into GL_RGB:  RGB %.0f us, BGR %.0f us, RGBA %.0f us"
+                        "  (RGBA / RGB %.2f, BGR / RGB %.2f)\n",
+                        rgb, bgr, rgba, ratio(rgba, rgb), ratio(bgr, rgb));
+            std::printf("whole load (read + upload):      plain %.0f us, widened %.0f us"
+                        "  (widened / plain %.2f)\n",
+                        plain, widened, ratio(widened, plain));
+        }
     }
 
 private:
@@ -177,9 +322,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     WriteSamples();
+    MakeUploadPixels();
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::script::Reset();
+    g_context = plat::script::OpenTestContext(64, 64);
+    Register();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    plat::script::Reset();
     std::error_code ignored;
     std::filesystem::remove_all(g_folder, ignored);
     return 0;

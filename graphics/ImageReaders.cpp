@@ -132,6 +132,67 @@ void SwapRedBlue4(uint8_t* p, size_t count) {
     SwapRedBlue4Plain(p, count);
 }
 
+// Stored blue, green, red -> red, green, blue, 255: `count` 3-byte pixels
+// read into the back three quarters of a buffer of `count` x 4 bytes come out
+// as 4-byte pixels from its front, in one pass. A pixel's four bytes never
+// reach the bytes of a pixel not yet read: pixel i is written at 4i and read
+// from count + 3i.
+void WidenRgbPlain(uint8_t* buffer, size_t from, size_t count) {
+    const uint8_t* source = buffer + count + 3 * from;
+    for (uint8_t* out = buffer + 4 * from; from < count; ++from, source += 3, out += 4) {
+        const uint8_t blue = source[0], green = source[1], red = source[2];
+        out[0] = red;
+        out[1] = green;
+        out[2] = blue;
+        out[3] = 0xFF;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TARVEL_WIDEN_SSSE3 1
+#include <tmmintrin.h>
+
+// Sixteen pixels a round: four 16-byte loads of four pixels each (and four
+// bytes of the next, unused) put in order by one byte shuffle each, alpha
+// set. A round stores 64 bytes at 4i and the next one loads from count +
+// 3i + 48, so rounds run while i <= count - 16; the last load of a round ends
+// 4 bytes past its pixels, so they stop 2 pixels earlier still.
+__attribute__((target("ssse3"))) void WidenRgbSsse3(uint8_t* buffer, size_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    size_t i = 0;
+    for (; i + 18 <= count; i += 16) {
+        const uint8_t* source = buffer + count + 3 * i;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 12));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 24));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 36));
+        __m128i* out = reinterpret_cast<__m128i*>(buffer + 4 * i);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_shuffle_epi8(a, order), alpha));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_shuffle_epi8(b, order), alpha));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_shuffle_epi8(c, order), alpha));
+        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_shuffle_epi8(d, order), alpha));
+    }
+    WidenRgbPlain(buffer, i, count);
+}
+#endif
+
+bool HasByteShuffle() {
+#if defined(TARVEL_WIDEN_SSSE3)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3;
+#else
+    return false;
+#endif
+}
+
+void WidenRgb(uint8_t* buffer, size_t count) {
+#if defined(TARVEL_WIDEN_SSSE3)
+    if (HasByteShuffle()) return WidenRgbSsse3(buffer, count);
+#endif
+    WidenRgbPlain(buffer, 0, count);
+}
+
 // The largest pixel block either reader will take: beyond this the side
 // checks already hold (2^30 x 2^30 x 4 fits in 64 bits), this only keeps the
 // arithmetic far from wrapping.
@@ -143,7 +204,24 @@ bool TextureManager::IsPowerOfTwo(int n) {
     return n >= 2 && (n & (n - 1)) == 0;
 }
 
+bool TextureManager::CanWiden() {
+    // Without the byte shuffle the widening pass costs about what the 3-byte
+    // upload saves.
+    return HasByteShuffle();
+}
+
 uint8_t* TextureManager::ReadBmp(const char* path, int* width, int* height, int* bytesPerPixel) {
+    int pixelBytes = 0;
+    return ReadBmp(path, width, height, bytesPerPixel, false, &pixelBytes);
+}
+
+uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int* bytesPerPixel) {
+    int pixelBytes = 0;
+    return ReadTga(path, width, height, bytesPerPixel, false, &pixelBytes);
+}
+
+uint8_t* TextureManager::ReadBmp(const char* path, int* width, int* height, int* bytesPerPixel,
+                                 bool widen, int* pixelBytes) {
     FileCloser file{std::fopen(path, "rb")};
     if (!file.file) {
         SetStatus("ERROR : [%s] File Not Found!", path);
@@ -197,32 +275,40 @@ uint8_t* TextureManager::ReadBmp(const char* path, int* width, int* height, int*
         return nullptr;
     }
 
-    uint8_t* pixels = new (std::nothrow) uint8_t[size_t(size)];
+    // Only a 2-pixel-wide row has filler (6 bytes of pixels, 2 of filler),
+    // which stays as read; such a block is never widened.
+    const size_t count = size_t(w) * size_t(h);
+    widen = widen && row == uint64_t(w) * 3;
+    const size_t allocated = widen ? count * 4 : size_t(size);
+    uint8_t* pixels = new (std::nothrow) uint8_t[allocated];
     if (!pixels) {
         SetStatus("ERROR : Out Of Memory!");
         return nullptr;
     }
     if (std::fseek(file.file, long(offset), SEEK_SET) != 0 ||
-        std::fread(pixels, 1, size_t(size), file.file) != size_t(size)) {
+        std::fread(pixels + (allocated - size_t(size)), 1, size_t(size), file.file) !=
+            size_t(size)) {
         delete[] pixels;
         SetStatus("ERROR : [%s] Is truncated!", path);
         return nullptr;
     }
 
-    // Only a 2-pixel-wide row has filler (6 bytes of pixels, 2 of filler),
-    // which stays as read.
-    if (row == uint64_t(w) * 3)
-        SwapRedBlue3(pixels, size_t(w) * size_t(h));
+    if (widen)
+        WidenRgb(pixels, count);
+    else if (row == uint64_t(w) * 3)
+        SwapRedBlue3(pixels, count);
     else
         for (size_t y = 0; y < size_t(h); ++y) SwapRedBlue3(pixels + y * row, size_t(w));
 
     *width = w;
     *height = h;
     *bytesPerPixel = 3;
+    *pixelBytes = widen ? 4 : 3;
     return pixels;
 }
 
-uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int* bytesPerPixel) {
+uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int* bytesPerPixel,
+                                 bool widen, int* pixelBytes) {
     FileCloser file{std::fopen(path, "rb")};
     if (!file.file) {
         SetStatus("ERROR : [%s] File Not Found!", path);
@@ -272,40 +358,49 @@ uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int*
         return nullptr;
     }
 
-    uint8_t* pixels = new (std::nothrow) uint8_t[size_t(size)];
+    const size_t count = size_t(w) * size_t(h);
+    widen = widen && bpp == 3;
+    const size_t allocated = widen ? count * 4 : size_t(size);
+    uint8_t* pixels = new (std::nothrow) uint8_t[allocated];
     if (!pixels) {
         SetStatus("ERROR : Out Of Memory");
         return nullptr;
     }
     if (std::fseek(file.file, long(start), SEEK_SET) != 0 ||
-        std::fread(pixels, 1, size_t(size), file.file) != size_t(size)) {
+        std::fread(pixels + (allocated - size_t(size)), 1, size_t(size), file.file) !=
+            size_t(size)) {
         delete[] pixels;
         SetStatus("ERROR : [%s] Is truncated!", path);
         return nullptr;
     }
 
-    if (bpp == 3)
-        SwapRedBlue3(pixels, size_t(w) * size_t(h));
+    if (widen)
+        WidenRgb(pixels, count);
+    else if (bpp == 3)
+        SwapRedBlue3(pixels, count);
     else
-        SwapRedBlue4(pixels, size_t(w) * size_t(h));
+        SwapRedBlue4(pixels, count);
 
     // Rows come out bottom first and left to right whatever the file's
     // origin: a top origin (bit 0x20) swaps the rows, a right one (0x10)
     // mirrors each row.
+    const size_t stride = widen ? 4 : size_t(bpp);
+    const size_t outRow = size_t(w) * stride;
     if (descriptor & 0x20)
         for (size_t y = 0; y < size_t(h) / 2; ++y)
-            std::swap_ranges(pixels + y * row, pixels + (y + 1) * row,
-                             pixels + (size_t(h) - 1 - y) * row);
+            std::swap_ranges(pixels + y * outRow, pixels + (y + 1) * outRow,
+                             pixels + (size_t(h) - 1 - y) * outRow);
     if (descriptor & 0x10)
         for (size_t y = 0; y < size_t(h); ++y) {
-            uint8_t* left = pixels + y * row;
-            uint8_t* right = left + row - size_t(bpp);
-            for (; left < right; left += bpp, right -= bpp)
-                std::swap_ranges(left, left + bpp, right);
+            uint8_t* left = pixels + y * outRow;
+            uint8_t* right = left + outRow - stride;
+            for (; left < right; left += stride, right -= stride)
+                std::swap_ranges(left, left + stride, right);
         }
 
     *width = w;
     *height = h;
     *bytesPerPixel = bpp;
+    *pixelBytes = int(stride);
     return pixels;
 }

@@ -90,9 +90,14 @@ int TextureManager::LoadTexture(const char* path, int textureId, bool buildMipma
         return -1;
     }
 
-    int width = 0, height = 0, bytesPerPixel = 0;
-    uint8_t* pixels = kind == ImageKind::Bmp ? ReadBmp(path, &width, &height, &bytesPerPixel)
-                                             : ReadTga(path, &width, &height, &bytesPerPixel);
+    // 24-bit pixels go up as 4-byte ones into the same GL_RGB texture where
+    // that is faster (CanWiden); mipmaps are built from the file's pixels as
+    // they are.
+    const bool widen = !buildMipmaps && CanWiden();
+    int width = 0, height = 0, bytesPerPixel = 0, pixelBytes = 0;
+    uint8_t* pixels = kind == ImageKind::Bmp
+                          ? ReadBmp(path, &width, &height, &bytesPerPixel, widen, &pixelBytes)
+                          : ReadTga(path, &width, &height, &bytesPerPixel, widen, &pixelBytes);
     if (!pixels) return -1;
 
     const int name = RegisterTexture(textureId);
@@ -106,12 +111,12 @@ int TextureManager::LoadTexture(const char* path, int textureId, bool buildMipma
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    const GLenum format = bytesPerPixel == 3 ? GL_RGB : GL_RGBA;
+    const GLenum internal = bytesPerPixel == 3 ? GL_RGB : GL_RGBA;
+    const GLenum format = pixelBytes == 3 ? GL_RGB : GL_RGBA;
     // A TGA row of 3-byte pixels 2 wide is 6 bytes, which the unpack
     // alignment of 4 would pad to 8 and so read past the buffer: such an image
     // goes up byte-aligned. (BMP rows are already filled to 4 bytes.)
-    const bool unaligned =
-        (size_t(width) * size_t(bytesPerPixel)) % 4 != 0 && kind == ImageKind::Tga;
+    const bool unaligned = (size_t(width) * size_t(pixelBytes)) % 4 != 0 && kind == ImageKind::Tga;
     GLint alignment = 4;
     if (unaligned) {
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -121,7 +126,7 @@ int TextureManager::LoadTexture(const char* path, int textureId, bool buildMipma
         gluBuild2DMipmaps(GL_TEXTURE_2D, bytesPerPixel, width, height, format, GL_UNSIGNED_BYTE,
                           pixels);
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), width, height, 0, format, GL_UNSIGNED_BYTE,
                      pixels);
     if (unaligned) glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     delete[] pixels;

@@ -31,6 +31,22 @@ public:
     // True for 2, 4, 8, ..., 2^30.
     static bool IsPowerOfTwo(int n);
 
+    // The readers as LoadTexture calls them. With `widen`, 24-bit pixels may
+    // come out as four bytes (red, green, blue, 255), made in the same pass
+    // that swaps red and blue: Mesa fills a GL_RGB texture faster from 4-byte
+    // pixels than from 3-byte ones, by more than the wider pass costs (figures
+    // in docs/performance.md). `bytesPerPixel` is the file's (3 or 4) either
+    // way; `pixelBytes` receives the buffer's. Bitmaps with row filler (2
+    // pixels wide) are never widened.
+    uint8_t* ReadBmp(const char* path, int* width, int* height, int* bytesPerPixel, bool widen,
+                     int* pixelBytes);
+    uint8_t* ReadTga(const char* path, int* width, int* height, int* bytesPerPixel, bool widen,
+                     int* pixelBytes);
+    // Whether LoadTexture widens 24-bit pixels: where the widening pass has
+    // the processor's byte shuffle (SSSE3), so that it costs less than the
+    // upload saves.
+    static bool CanWiden();
+
     // Which reader LoadTexture hands a path to, from the path's last three
     // characters in upper case (no dot needed). `ending` receives those
     // characters, or the whole path upper-cased when it is shorter than three.

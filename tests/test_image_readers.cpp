@@ -304,6 +304,71 @@ TEST_F(ImageReaders, TgaOriginsComeOutBottomLeft) {
         }
 }
 
+// The image as LoadTexture's widened buffer holds it: 3-byte pixels with an
+// opaque alpha byte after each.
+Image Widened(const Image& image) {
+    Image wide{image.width, image.height, 4, {}};
+    for (size_t k = 0; k < image.pixels.size(); k += 3) {
+        wide.pixels.insert(wide.pixels.end(), image.pixels.begin() + long(k),
+                           image.pixels.begin() + long(k) + 3);
+        wide.pixels.push_back(255);
+    }
+    return wide;
+}
+
+TEST_F(ImageReaders, WidenedPixelsAreTheSwappedOnesWithOpaqueAlpha) {
+    // Pixel counts below, at and around the 16-pixel rounds of the widening
+    // pass (it stops two pixels short of the end), every TGA origin, and BMP
+    // blocks with and without row filler. 32-bit files are never widened.
+    TextureManager* manager = TextureManager::Instance();
+    const std::pair<int, int> sides[] = {{2, 2}, {2, 8},  {4, 4},  {2, 16}, {16, 2}, {4, 8},
+                                         {8, 8}, {32, 2}, {64, 4}, {8, 32}, {64, 64}};
+    for (const auto& [w, h] : sides)
+        for (int origin = 0; origin < 4; ++origin) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", origin " +
+                         std::to_string(origin));
+            const Image image = fixtures::Pattern(w, h, 3, uint32_t(w * 31 + h + origin));
+            TgaOptions options;
+            options.topOrigin = origin & 1;
+            options.rightOrigin = origin & 2;
+            const std::string tga = dir.Write("w.tga", fixtures::MakeTga(image, options));
+            int width = 0, height = 0, bpp = 0, pixelBytes = 0;
+            uint8_t* pixels =
+                manager->ReadTga(tga.c_str(), &width, &height, &bpp, true, &pixelBytes);
+            ASSERT_NE(pixels, nullptr) << manager->statusText;
+            EXPECT_EQ(bpp, 3);
+            EXPECT_EQ(pixelBytes, 4);
+            const Image wide = Widened(image);
+            EXPECT_EQ(0, std::memcmp(pixels, wide.pixels.data(), wide.pixels.size()));
+            delete[] pixels;
+            if (origin != 0) continue;
+
+            const std::string bmp = dir.Write("w.bmp", fixtures::MakeBmp(image));
+            pixels = manager->ReadBmp(bmp.c_str(), &width, &height, &bpp, true, &pixelBytes);
+            ASSERT_NE(pixels, nullptr) << manager->statusText;
+            EXPECT_EQ(bpp, 3);
+            if (w == 2) {
+                // Rows with filler stay as read: 6 bytes of pixels, 2 of filler.
+                EXPECT_EQ(pixelBytes, 3);
+                for (int y = 0; y < h; ++y)
+                    EXPECT_EQ(0, std::memcmp(pixels + size_t(y) * 8, image.At(0, y), 6));
+            } else {
+                EXPECT_EQ(pixelBytes, 4);
+                EXPECT_EQ(0, std::memcmp(pixels, wide.pixels.data(), wide.pixels.size()));
+            }
+            delete[] pixels;
+        }
+
+    const Image rgba = fixtures::Pattern(8, 4, 4, 5);
+    const std::string path = dir.Write("w4.tga", fixtures::MakeTga(rgba));
+    int width = 0, height = 0, bpp = 0, pixelBytes = 0;
+    uint8_t* pixels = manager->ReadTga(path.c_str(), &width, &height, &bpp, true, &pixelBytes);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixelBytes, 4);
+    EXPECT_EQ(0, std::memcmp(pixels, rgba.pixels.data(), rgba.pixels.size()));
+    delete[] pixels;
+}
+
 TEST_F(ImageReaders, TgaImageIdAndColourMapAreSkipped) {
     const Image image = fixtures::Pattern(4, 4, 3, 21);
     const struct {

@@ -98,6 +98,12 @@ TEST_F(TextureManagerTest, LoadsTgaAndBmpAndReportsIt) {
     const int c = manager->LoadTexture(Write("b.bmp", fixtures::MakeBmp(bmp)).c_str(), -1, false);
     ASSERT_NE(c, -1) << manager->statusText;
     ExpectUploaded(c, bmp);
+    // 24-bit pictures keep their GL_RGB textures however their pixels went up.
+    for (const int name : {a, c}) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(name));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        EXPECT_EQ(internal, GL_RGB);
+    }
 
     EXPECT_EQ(IndexOf(a), 0);
     EXPECT_EQ(IndexOf(b), 1);
