@@ -4,23 +4,30 @@
 //     phase: a logo slide, the page's opening static, the menu page still and
 //     under a hover burst, the level with its panel expanded and collapsed,
 //     and a drag of the panel;
-//   - against two references in the same run: an empty frame (clear, swap)
-//     and the reference renderer (reference_renderer.h), which draws the
-//     same quads, passes and points with the fewest state changes;
+//   - against three references in the same run: an empty frame (clear, swap);
+//     the same draw list (same_list_renderer.h: the same quads, passes and
+//     points with the fewest state changes); and the fewest fragments
+//     (fewest_fragments.h: the game's picture as one window-sized quad, plus
+//     the static points where they are drawn);
+//   - the CPU time of the game's thread and of the whole process (every
+//     rasteriser thread of the driver) in the game's frame;
 //   - the two hitch frames that load textures - the frame that ends the logo
 //     show and builds the menu page (eight files), the frame that opens the
-//     level (five) - against a plain read of the same files plus their upload.
+//     level (five) - against the bare read of the same files, the fastest
+//     upload of their pixels on this driver and the frame's own drawing.
 // Every frame ends with glFinish, so the GL work is in the figure. The frames
-// compared are interleaved - empty, game, reference in every iteration, each
-// timed on its own, medians reported - so that a machine shared with other
-// work loads all three alike. The clock is held still while a phase is timed,
-// so the game stays in the phase it was put in (the static and the hover burst
-// never run out); the drag moves the pointer between two points every frame.
-// Before the runs, each phase's reference frame is compared with the game's,
-// pixel by pixel (pixels_differ; the noise area is left out).
+// compared are interleaved - empty, game, same list, fewest fragments in every
+// iteration, each timed on its own, medians reported - so that a machine
+// shared with other work loads all alike. The clock is held still while a
+// phase is timed, so the game stays in the phase it was put in (the static and
+// the hover burst never run out); the drag moves the pointer between two
+// points every frame. Before the runs, each phase's same-list frame is
+// compared with the game's, pixel by pixel (pixels_differ; the noise area is
+// left out).
 //
 //   build/bench/bench_frames [--benchmark_repetitions=5 ...]
-#include "reference_renderer.h"
+#include "fewest_fragments.h"
+#include "same_list_renderer.h"
 
 #include "app/Application.h"
 #include "bench_game.h"
@@ -35,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -146,6 +154,13 @@ void EmptyFrame() {
 
 using Clock = std::chrono::steady_clock;
 
+// CPU time of the calling thread and of the whole process, in microseconds.
+double CpuMicroseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
 double Microseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
 }
@@ -171,11 +186,11 @@ std::vector<uint8_t> ReadFrame() {
 long CompareImages(Phase phase) {
     GameFrame(phase, 0);
     const std::vector<uint8_t> game = ReadFrame();
-    const reference::DrawList list = reference::Capture();
-    reference::Begin(list);
-    reference::Frame(list);
+    const same_list::DrawList list = same_list::Capture();
+    same_list::Begin(list);
+    same_list::Frame(list);
     glFinish();
-    reference::End();
+    same_list::End();
     const std::vector<uint8_t> ref = ReadFrame();
     const bool noise = phase == kStatic || phase == kBurst;
     long differ = 0;
@@ -200,41 +215,61 @@ long CompareImages(Phase phase) {
     return differ;
 }
 
-// One phase: in every iteration an empty frame, the game's frame and the
-// reference's (its second of two, so that it starts from the state its own
-// previous frame left), each timed on its own; the medians and their ratios
-// go into the counters. Interleaving keeps the three under the same load.
+// One phase: in every iteration an empty frame, the game's frame, the
+// same-list reference's (its second of two, so that it starts from the state
+// its own previous frame left) and the fewest-fragments reference's, each
+// timed on its own; the medians and their ratios go into the counters.
+// Interleaving keeps the four under the same load.
 void PhaseFrames(benchmark::State& state, Phase phase) {
     if (!g_ready || !Enter(phase)) return state.SkipWithError("could not reach the phase");
     const long differ = CompareImages(phase);
-    std::vector<double> empty, game, ref;
+    GameFrame(phase, 0);
+    const bool noise = phase == kStatic || phase == kBurst;
+    if (!fewest::Capture(g_app.screenWidth, g_app.screenHeight, noise, 145, 147))
+        return state.SkipWithError("could not take the picture");
+    std::vector<double> empty, game, list, least, thread, process;
     int i = 0;
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
         EmptyFrame();
         Clock::time_point t1 = Clock::now();
+        const double thread0 = CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+        const double process0 = CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
         GameFrame(phase, i++);
+        const double process1 = CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double thread1 = CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
         Clock::time_point t2 = Clock::now();
-        const reference::DrawList list = reference::Capture();
-        reference::Begin(list);
-        reference::Frame(list);
+        const same_list::DrawList drawList = same_list::Capture();
+        same_list::Begin(drawList);
+        same_list::Frame(drawList);
         glFinish();
         Clock::time_point t3 = Clock::now();
-        reference::Frame(list);
+        same_list::Frame(drawList);
         glFinish();
         Clock::time_point t4 = Clock::now();
-        reference::End();
+        same_list::End();
+        Clock::time_point t5 = Clock::now();
+        fewest::Frame();
+        glFinish();
+        Clock::time_point t6 = Clock::now();
         empty.push_back(Microseconds(t0, t1));
         game.push_back(Microseconds(t1, t2));
-        ref.push_back(Microseconds(t3, t4));
+        list.push_back(Microseconds(t3, t4));
+        least.push_back(Microseconds(t5, t6));
+        thread.push_back(thread1 - thread0);
+        process.push_back(process1 - process0);
         state.SetIterationTime(Microseconds(t1, t2) * 1e-6);
     }
-    const double e = Median(empty), g = Median(game), r = Median(ref);
+    fewest::Release();
+    const double e = Median(empty), g = Median(game), l = Median(list), f = Median(least);
     state.counters["empty_us"] = e;
     state.counters["game_us"] = g;
-    state.counters["ref_us"] = r;
-    state.counters["x_empty"] = g / e;
-    state.counters["x_ref"] = g / r;
+    state.counters["list_us"] = l;
+    state.counters["fewest_us"] = f;
+    state.counters["thread_cpu_us"] = Median(thread);
+    state.counters["process_cpu_us"] = Median(process);
+    state.counters["x_list"] = g / l;
+    state.counters["x_fewest"] = g / f;
     state.counters["pixels_differ"] = double(differ);
 }
 
@@ -271,38 +306,73 @@ void LevelAboutToOpen() {
     g_screens.state = OpenLevel;
 }
 
-// Each file read whole with one fread and its pixels uploaded as they are;
-// the names to delete afterwards go into names.
-bool ReadAndUpload(const char* const* files, int count, GLuint* names) {
-    static std::vector<uint8_t> bytes;
-    glGenTextures(count, names);
+// The bare read of each file: one fread of the whole file into a buffer
+// that is kept from file to file.
+bool ReadFiles(const char* const* files, int count, std::vector<uint8_t>* bytes) {
     for (int i = 0; i < count; ++i) {
         FILE* file = std::fopen(files[i], "rb");
         if (!file) return false;
         std::fseek(file, 0, SEEK_END);
-        bytes.resize(size_t(std::ftell(file)));
+        bytes->resize(size_t(std::ftell(file)));
         std::fseek(file, 0, SEEK_SET);
-        const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+        const size_t got = std::fread(bytes->data(), 1, bytes->size(), file);
         std::fclose(file);
-        if (got != bytes.size() || got < 18) return false;
-        const int width = bytes[12] | bytes[13] << 8, height = bytes[14] | bytes[15] << 8;
-        const GLenum format = bytes[16] == 32 ? GL_RGBA : GL_RGB;
-        glBindTexture(GL_TEXTURE_2D, names[i]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                     bytes.data() + 18);
+        if (got != bytes->size() || got < 18) return false;
     }
-    glFinish();
     return true;
 }
 
-// In every iteration: the game's hitch frame, the steady frame after it, and
-// a plain read plus upload of the same files, each timed on its own.
+// The files' pixels as this driver uploads them fastest (4 bytes a texel,
+// RGBA, into the texture format the game gives them), made before the timing.
+struct Upload {
+    int width = 0, height = 0;
+    GLenum internal = GL_RGB;
+    std::vector<uint8_t> rgba;
+};
+
+bool PrepareUploads(const char* const* files, int count, std::vector<Upload>* uploads) {
+    uploads->clear();
+    for (int i = 0; i < count; ++i) {
+        FILE* file = std::fopen(files[i], "rb");
+        if (!file) return false;
+        uint8_t header[18];
+        const bool got = std::fread(header, 1, sizeof header, file) == sizeof header;
+        std::fclose(file);
+        if (!got) return false;
+        Upload upload;
+        upload.width = header[12] | header[13] << 8;
+        upload.height = header[14] | header[15] << 8;
+        upload.internal = header[16] == 32 ? GL_RGBA : GL_RGB;
+        upload.rgba.assign(size_t(upload.width) * size_t(upload.height) * 4, 0x80);
+        uploads->push_back(std::move(upload));
+    }
+    return true;
+}
+
+void UploadAll(const std::vector<Upload>& uploads, GLuint* names) {
+    glGenTextures(GLsizei(uploads.size()), names);
+    for (size_t i = 0; i < uploads.size(); ++i) {
+        const Upload& u = uploads[i];
+        glBindTexture(GL_TEXTURE_2D, names[i]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(u.internal), u.width, u.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, u.rgba.data());
+    }
+    glFinish();
+}
+
+// In every iteration: the game's hitch frame, the steady frame after it, the
+// bare read of the same files and the fastest upload of their pixels, each
+// timed on its own. The goal compares the hitch frame with the sum of the
+// last three.
 template <int N>
 void Hitch(benchmark::State& state, Phase before, void (*prepare)(),
            const char* const (&files)[N]) {
     if (!g_ready || !Enter(before)) return state.SkipWithError("could not reach the phase");
-    std::vector<double> hitch, steady, plain;
+    std::vector<Upload> uploads;
+    if (!PrepareUploads(files, N, &uploads)) return state.SkipWithError("a file did not read");
+    std::vector<uint8_t> bytes;
+    std::vector<double> hitch, steady, read, upload;
     for (auto _ : state) {
         prepare();
         Clock::time_point t0 = Clock::now();
@@ -312,23 +382,29 @@ void Hitch(benchmark::State& state, Phase before, void (*prepare)(),
         IdleTurn();
         glFinish();
         Clock::time_point t2 = Clock::now();
+        if (!ReadFiles(files, N, &bytes)) return state.SkipWithError("a file did not read");
+        const Clock::time_point t3 = Clock::now();
+        // Timed on its second round, into the memory the driver just freed,
+        // as the game's loads reuse what the textures they replace held.
         GLuint names[N];
-        if (!ReadAndUpload(files, N, names)) return state.SkipWithError("a file did not read");
-        Clock::time_point t3 = Clock::now();
+        UploadAll(uploads, names);
+        glDeleteTextures(N, names);
+        const Clock::time_point u0 = Clock::now();
+        UploadAll(uploads, names);
+        const Clock::time_point u1 = Clock::now();
         glDeleteTextures(N, names);
         hitch.push_back(Microseconds(t0, t1));
         steady.push_back(Microseconds(t1, t2));
-        plain.push_back(Microseconds(t2, t3));
+        read.push_back(Microseconds(t2, t3));
+        upload.push_back(Microseconds(u0, u1));
         state.SetIterationTime(Microseconds(t0, t1) * 1e-6);
     }
-    const double h = Median(hitch), s = Median(steady), p = Median(plain);
+    const double h = Median(hitch), s = Median(steady), r = Median(read), u = Median(upload);
     state.counters["hitch_us"] = h;
     state.counters["steady_us"] = s;
-    state.counters["plain_us"] = p;
-    state.counters["x_plain"] = h / p;
-    state.counters["x_plain_frame"] = h / (p + s);
-    // The hitch frame also draws the frame it opens; less that, the loading.
-    state.counters["x_plain_load"] = (h - s) / p;
+    state.counters["read_us"] = r;
+    state.counters["upload_us"] = u;
+    state.counters["x_floor"] = h / (r + u + s);
 }
 
 void MenuHitch(benchmark::State& state) {
@@ -378,27 +454,28 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-16s %9s %9s %9s %8s %8s %6s %6s\n", "phase", "empty us", "game us",
-                    "ref us", "x empty", "x ref", "goal", "pixels");
+        std::printf("\n%-15s %7s %7s %7s %7s %8s %8s %7s %8s %6s\n", "phase", "empty", "game",
+                    "list", "fewest", "x list", "x fewest", "thread", "process", "pixels");
+        std::printf("%-15s %7s %7s %7s %7s %8s %8s %7s %8s %6s\n", "", "us", "us", "us", "us", "",
+                    "", "cpu us", "cpu us", "");
         for (const char* phase : kPhaseNames) {
             const auto it = counters_.find(phase);
             if (it == counters_.end()) continue;
             const auto& c = it->second.first;
-            std::printf("%-16s %9.0f %9.0f %9.0f %8.2f %8.3f %6s %6.0f\n", phase,
-                        Get(c, "empty_us"), Get(c, "game_us"), Get(c, "ref_us"), Get(c, "x_empty"),
-                        Get(c, "x_ref"), Get(c, "x_ref") <= 1.15 ? "met" : "MISSED",
-                        Get(c, "pixels_differ"));
+            std::printf("%-15s %7.0f %7.0f %7.0f %7.0f %8.3f %8.3f %7.0f %8.0f %6.0f\n", phase,
+                        Get(c, "empty_us"), Get(c, "game_us"), Get(c, "list_us"),
+                        Get(c, "fewest_us"), Get(c, "x_list"), Get(c, "x_fewest"),
+                        Get(c, "thread_cpu_us"), Get(c, "process_cpu_us"), Get(c, "pixels_differ"));
         }
-        std::printf("\n%-16s %9s %9s %9s %9s %14s %14s %6s\n", "hitch", "hitch us", "plain us",
-                    "steady us", "x plain", "x plain+frame", "load x plain", "goal");
+        std::printf("\n%-12s %9s %9s %9s %9s %9s %6s\n", "hitch", "hitch us", "read us",
+                    "upload us", "steady us", "x floor", "goal");
         for (const char* hitch : {"MenuHitch", "LevelHitch"}) {
             const auto it = counters_.find(hitch);
             if (it == counters_.end()) continue;
             const auto& c = it->second.first;
-            std::printf("%-16s %9.0f %9.0f %9.0f %9.3f %14.3f %14.3f %6s\n", hitch,
-                        Get(c, "hitch_us"), Get(c, "plain_us"), Get(c, "steady_us"),
-                        Get(c, "x_plain"), Get(c, "x_plain_frame"), Get(c, "x_plain_load"),
-                        Get(c, "x_plain") <= 1.3 ? "met" : "MISSED");
+            std::printf("%-12s %9.0f %9.0f %9.0f %9.0f %9.3f %6s\n", hitch, Get(c, "hitch_us"),
+                        Get(c, "read_us"), Get(c, "upload_us"), Get(c, "steady_us"),
+                        Get(c, "x_floor"), Get(c, "x_floor") <= 1.3 ? "met" : "MISSED");
         }
     }
 

@@ -2,9 +2,11 @@
 // immediate-mode points), against an empty frame (clear and swap), all in one
 // run of the real game headless on the scripted platform and Mesa. The game
 // runs from a scratch folder whose Data/ points at the generated art beside
-// this program (../game/Data); the clock is held still while a variant is
-// timed, so the page stays in the state it was put in. After the runs the
-// ratios to the empty frame are printed.
+// this program (../game/Data); the clock is held still, so the page stays in
+// the state it was put in. The three frames are interleaved - empty, page,
+// page with noise in every iteration, each timed on its own and ended with
+// glFinish - so the load of a shared machine falls on all three alike; the
+// medians and their ratios are printed after the runs.
 //
 //   build/bench/bench_menu [--benchmark_repetitions=5 ...]
 #include "app/Application.h"
@@ -18,10 +20,14 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace script = plat::script;
 
@@ -48,64 +54,79 @@ bool StartGame() {
     return g_screens.menu && g_screens.menu->itemsVisible && g_screens.menu->hoveredItem == 1;
 }
 
-void EmptyFrame(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double Microseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The whole frame pass over the page (the screens, the cursor and the HUD),
+// with or without a burst of static.
+void MenuFrame(MainMenu& menu, bool noise) {
+    // The clock is not ticked, so a burst that runs far ahead never ends.
+    menu.effectTimer = noise ? g_app.clock.now + 1000.0f : 0.0f;
+    RenderFrame();
+    glFinish();
+}
+
+void MenuFrames(benchmark::State& state) {
     if (!g_ready) return state.SkipWithError("game did not start");
+    MainMenu& menu = *g_screens.menu;
+    std::vector<double> empty, page, noise;
     for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFlush();
         plat::SwapBuffers(g_app.deviceContext);
         glFinish();
-    }
-}
-
-// The whole frame pass over the page: the screens, the cursor and the HUD.
-void MenuFrame(benchmark::State& state, bool noise) {
-    if (!g_ready) return state.SkipWithError("game did not start");
-    MainMenu& menu = *g_screens.menu;
-    for (auto _ : state) {
-        // The clock is not ticked, so a burst that runs far ahead never ends.
-        menu.effectTimer = noise ? g_app.clock.now + 1000.0f : 0.0f;
-        RenderFrame();
-        glFinish();
+        const Clock::time_point t1 = Clock::now();
+        MenuFrame(menu, false);
+        const Clock::time_point t2 = Clock::now();
+        MenuFrame(menu, true);
+        const Clock::time_point t3 = Clock::now();
+        empty.push_back(Microseconds(t0, t1));
+        page.push_back(Microseconds(t1, t2));
+        noise.push_back(Microseconds(t2, t3));
+        state.SetIterationTime(Microseconds(t1, t2) * 1e-6);
     }
     menu.effectTimer = 0;
+    state.counters["empty_us"] = Median(empty);
+    state.counters["page_us"] = Median(page);
+    state.counters["noise_us"] = Median(noise);
 }
 
-void MenuPage(benchmark::State& state) {
-    MenuFrame(state, false);
-}
-void MenuPageWithNoise(benchmark::State& state) {
-    MenuFrame(state, true);
-}
-
-BENCHMARK(EmptyFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MenuPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MenuPageWithNoise)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MenuFrames)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public SummaryReporter {
 public:
-    RatioReporter() : SummaryReporter("mean") {}
+    RatioReporter() : SummaryReporter("median") {}
     void Keep(const Run& run, bool aggregate) override {
-        auto& slot = times_[run.run_name.function_name];
-        if (aggregate || !slot.second) slot = {run.GetAdjustedRealTime(), aggregate};
+        if (aggregate || !kept_) {
+            for (const auto& [name, counter] : run.counters) values_[name] = counter.value;
+            kept_ = aggregate;
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double empty = Time("EmptyFrame"), page = Time("MenuPage"),
-                     noise = Time("MenuPageWithNoise");
+        const double empty = values_["empty_us"], page = values_["page_us"],
+                     noise = values_["noise_us"];
         if (empty <= 0 || page <= 0 || noise <= 0) return;
-        std::printf("\n%-20s %12s\n", "frame", "x empty");
-        std::printf("%-20s %12.2f\n", "MenuPage", page / empty);
-        std::printf("%-20s %12.2f\n", "MenuPageWithNoise", noise / empty);
-        std::printf("%-20s %12.2f\n", "noise / page", noise / page);
+        std::printf("\n%-20s %10s %10s\n", "frame", "us", "x empty");
+        std::printf("%-20s %10.0f %10.2f\n", "EmptyFrame", empty, 1.0);
+        std::printf("%-20s %10.0f %10.2f\n", "MenuPage", page, page / empty);
+        std::printf("%-20s %10.0f %10.2f\n", "MenuPageWithNoise", noise, noise / empty);
+        std::printf("%-20s %10s %10.2f\n", "noise / page", "", noise / page);
     }
 
 private:
-    double Time(const std::string& name) const {
-        const auto it = times_.find(name);
-        return it == times_.end() ? 0.0 : it->second.first;
-    }
-    std::map<std::string, std::pair<double, bool>> times_;
+    std::map<std::string, double> values_;
+    bool kept_ = false;
 };
 
 } // namespace

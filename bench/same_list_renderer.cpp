@@ -1,4 +1,4 @@
-#include "reference_renderer.h"
+#include "same_list_renderer.h"
 
 #include "app/Application.h"
 #include "screens/LevelScreen.h"
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace reference {
+namespace same_list {
 namespace {
 
 constexpr float kWhite[4] = {1, 1, 1, 1};
@@ -284,4 +284,4 @@ void Frame(const DrawList& list) {
     plat::SwapBuffers(g_app.deviceContext);
 }
 
-} // namespace reference
+} // namespace same_list

@@ -1,4 +1,4 @@
-// The measuring stick of the frame benchmark: a renderer that draws what the
+// The same-draw-list reference of the frame benchmark: a renderer that draws what the
 // game draws in a frame - the same quads with the same textures, the same
 // mask and image passes, the same 10000 noise points, the same two HUD lines
 // through the font's display lists - in immediate mode as the game does, but
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace reference {
+namespace same_list {
 
 enum class Blend { Off, Mask, Add, Text }; // -, (DST_COLOR, ZERO), (ONE, ONE), (SRC_ALPHA, ONE)
 enum class Origin { Scene, Panel, Cursor, FpsLine, CursorLine };
@@ -55,4 +55,4 @@ void Begin(const DrawList& list);
 void Frame(const DrawList& list);
 void End();
 
-} // namespace reference
+} // namespace same_list
