@@ -31,6 +31,7 @@
 
 #include "app/Application.h"
 #include "bench_game.h"
+#include "phases.h"
 #include "platform/script.h"
 #include "screens/LevelScreen.h"
 #include "screens/MainMenu.h"
@@ -58,98 +59,19 @@ namespace {
 
 bool g_ready = false;
 
-void Turn(uint32_t ms) {
-    script::AdvanceTime(ms);
-    int code = 0;
-    PumpMessages(&code);
-}
-
-void Click(int x, int y) {
-    script::SetCursor(x, y);
-    script::SetButton(0, true);
-    Turn(16);
-    script::SetButton(0, false);
-    Turn(16);
-}
-
-// ---- the phases, in the order the path reaches them --------------------------
-
-enum Phase { kSlide, kStatic, kPage, kBurst, kExpanded, kCollapsed, kDrag, kPhaseCount };
-const char* const kPhaseNames[kPhaseCount] = {"LogoSlide",      "OpeningStatic", "MenuPage",
-                                              "MenuHoverBurst", "LevelExpanded", "LevelCollapsed",
-                                              "LevelDrag"};
-int g_phase = -1;
+using bench::Enter;
+using bench::GameFrame;
+using bench::kPhaseCount;
+using bench::kPhaseNames;
+using bench::kSlide, bench::kStatic, bench::kBurst, bench::kExpanded;
+using bench::Phase;
 
 MainMenu* Menu() {
     return g_screens.menu;
 }
 
-// Moves the game forward into `phase` (it never goes back).
-bool Enter(Phase phase) {
-    while (g_phase < phase) {
-        switch (++g_phase) {
-        case kSlide:
-            for (int i = 0; i < 3; ++i) Turn(16);
-            if (!Menu() || !Menu()->slideShow) return false;
-            break;
-        case kStatic:
-            if (Menu()->phase != MenuShown) {
-                Click(700, 100);
-                Click(700, 100);
-            }
-            if (Menu()->phase != MenuShown || Menu()->itemsVisible) return false;
-            break;
-        case kPage:
-            script::SetCursor(700, 100); // over the background, on no item
-            for (int i = 0; i < 12; ++i) Turn(250);
-            if (!Menu()->itemsVisible || Menu()->hoveredItem != 1) return false;
-            break;
-        case kBurst:
-            // Over the third item: a burst starts, and with the clock held it
-            // never ends.
-            script::SetCursor(300, 356);
-            Turn(16);
-            if (Menu()->effectTimer == 0 || Menu()->hoveredItem != 3) return false;
-            break;
-        case kExpanded:
-            if (g_screens.state != LevelRunning) {
-                script::SetCursor(300, 316);
-                Turn(16);
-                Click(300, 316);
-            }
-            script::SetCursor(400, 200);
-            Turn(16);
-            if (g_screens.state != LevelRunning || !g_screens.level->panel.expanded) return false;
-            break;
-        case kCollapsed:
-            Click(17, 550);
-            script::SetCursor(400, 200);
-            Turn(16);
-            if (g_screens.level->panel.expanded) return false;
-            break;
-        case kDrag:
-            script::SetCursor(780, 500);
-            script::SetButton(0, true);
-            Turn(16);
-            if (!g_screens.level->panel.dragging) return false;
-            break;
-        }
-    }
-    return g_phase == phase;
-}
-
-// One frame of the phase: the drag moves the pointer every frame.
-void GameFrame(Phase phase, int i) {
-    if (phase == kDrag) script::SetCursor(i % 2 ? 760 : 780, i % 2 ? 480 : 500);
-    IdleTurn();
-    glFinish();
-}
-
 void EmptyFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFlush();
-    plat::SwapBuffers(g_app.deviceContext);
-    glFinish();
+    bench::EmptyFrame();
 }
 
 using Clock = std::chrono::steady_clock;
