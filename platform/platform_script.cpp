@@ -42,10 +42,20 @@ bool Faulty(script::Fault fault) {
     return g_state.faults[int(fault)];
 }
 
+// Windows shown on the display instead of the offscreen driver's (UseDisplay).
+bool g_onDisplay = false;
+
+Uint32 WindowFlags() {
+    return g_onDisplay ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+}
+
 bool EnsureSdl() {
     if (g_sdlReady) return true;
     // The offscreen driver gives a real GL context with no display at all.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (g_onDisplay)
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    else
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     g_sdlReady = true;
     return true;
@@ -75,7 +85,7 @@ void ResizeSurface(int width, int height) {
         return;
     SDL_GLContext current = SDL_GL_GetCurrentContext();
     const bool ours = current && SDL_GL_GetCurrentWindow() == g_window->sdl;
-    if (!CreateSdlWindow(g_window, g_window->format, SDL_WINDOW_HIDDEN)) return;
+    if (!CreateSdlWindow(g_window, g_window->format, WindowFlags())) return;
     if (ours) SDL_GL_MakeCurrent(g_window->sdl, current);
 }
 
@@ -152,7 +162,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     window->width = width;
     window->height = height;
     window->style = style;
-    if (!CreateSdlWindow(window, PixelFormat{}, SDL_WINDOW_HIDDEN)) {
+    if (!CreateSdlWindow(window, PixelFormat{}, WindowFlags())) {
         delete window;
         return nullptr;
     }
@@ -181,7 +191,7 @@ int ChoosePixelFormat(Window* window, const PixelFormatRequest& request) {
 
 bool SetPixelFormat(Window* window, int formatIndex) {
     if (!window || formatIndex <= 0 || Faulty(script::Fault::SetPixelFormat)) return false;
-    if (!ApplyPixelFormat(window, g_lastRequest, SDL_WINDOW_HIDDEN)) return false;
+    if (!ApplyPixelFormat(window, g_lastRequest, WindowFlags())) return false;
     window->formatSet = true;
     return true;
 }
@@ -372,6 +382,10 @@ int PendingMessages() {
 }
 int DeviceCalls() {
     return DeviceCallCount();
+}
+
+void UseDisplay(bool shown) {
+    g_onDisplay = shown;
 }
 
 bool OpenTestContext(int width, int height) {

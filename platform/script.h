@@ -87,5 +87,9 @@ int DeviceCalls();
 // game makes its own; for tests of drawing code that don't run the game.
 // Returns false when no context could be made.
 bool OpenTestContext(int width, int height);
+// Before the first window: true draws into a window shown on the X display
+// named by DISPLAY instead of the offscreen driver's, for benchmarks of what a
+// user sees. Reset doesn't change it.
+void UseDisplay(bool shown);
 
 } // namespace plat::script

@@ -1,0 +1,222 @@
+// The game's side of the peer benchmark (bench/peers.py): the real game
+// headless on the scripted platform, walked along the same phases as
+// bench_frames, answering one command a line on stdin with one line on
+// stdout:
+//   dump PHASE DIR   enter the phase and write its draw list to DIR/PHASE.list
+//                    (every quad in window pixels, y up, with its blend mode,
+//                    texture and colour; the HUD's glyphs as quads; the static
+//                    as a point count over its area) and every texture it
+//                    names to DIR/tex-NAME.rgba (GL's pixels, first row t = 0)
+//   time PHASE N     enter the phase, 20 frames to settle, then N frames;
+//                    answers "median-us thread-cpu-us process-cpu-us"
+//   empty N          N empty frames (clear colour and depth, swap); the same
+//                    answer
+//   quit
+// Every frame ends with glFinish. With --display the window is shown on the X
+// display instead of the offscreen driver's.
+//
+//   peer_game [--display]
+#include "same_list_renderer.h"
+
+#include "app/Application.h"
+#include "bench_game.h"
+#include "phases.h"
+#include "platform/script.h"
+#include "screens/LevelScreen.h"
+#include "screens/MainMenu.h"
+#include "screens/ScreenManager.h"
+
+#include <GL/gl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Cpu(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int PhaseOf(const std::string& name) {
+    for (int p = 0; p < bench::kPhaseCount; ++p)
+        if (name == bench::kPhaseNames[p]) return p;
+    return -1;
+}
+
+const char* BlendName(same_list::Blend blend) {
+    switch (blend) {
+    case same_list::Blend::Mask:
+        return "mask";
+    case same_list::Blend::Add:
+        return "add";
+    case same_list::Blend::Text:
+        return "text";
+    default:
+        return "off";
+    }
+}
+
+void OriginOf(same_list::Origin origin, float* x, float* y) {
+    const InputManager& input = g_app.input;
+    *x = *y = 0;
+    switch (origin) {
+    case same_list::Origin::Scene:
+        break;
+    case same_list::Origin::Panel:
+        *x = g_screens.level->panel.posX;
+        *y = g_screens.level->panel.posY;
+        break;
+    case same_list::Origin::Cursor:
+        *x = float(input.cursorX);
+        *y = float(g_app.screenHeight - input.cursorY);
+        break;
+    case same_list::Origin::CursorLine:
+        *x = *y = 30;
+        break;
+    case same_list::Origin::FpsLine:
+        *x = *y = 10;
+        break;
+    }
+}
+
+bool WriteTexture(int name, const std::string& dir, FILE* list) {
+    glBindTexture(GL_TEXTURE_2D, GLuint(name));
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::string file = dir + "/tex-" + std::to_string(name) + ".rgba";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) return false;
+    const bool ok = std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+    std::fclose(out);
+    std::fprintf(list, "tex %d %d %d %s\n", name, w, h, file.c_str());
+    return ok;
+}
+
+bool Dump(const std::string& phase, const std::string& dir) {
+    // One frame drawn first, so the HUD's texts are the ones timed.
+    bench::GameFrame(bench::Phase(PhaseOf(phase)), 0);
+    // The game's picture beside the list, top row first, for the peers'
+    // pictures to be compared with.
+    const int w = g_app.screenWidth, h = g_app.screenHeight;
+    std::vector<uint8_t> frame(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    if (FILE* out = std::fopen((dir + "/" + phase + "-game.rgba").c_str(), "wb")) {
+        for (int y = h - 1; y >= 0; --y)
+            std::fwrite(frame.data() + size_t(y) * size_t(w) * 4, 1, size_t(w) * 4, out);
+        std::fclose(out);
+    }
+    const same_list::DrawList drawList = same_list::Capture();
+    FILE* list = std::fopen((dir + "/" + phase + ".list").c_str(), "w");
+    if (!list) return false;
+    std::fprintf(list, "size %d %d\n", drawList.width, drawList.height);
+    std::set<int> textures;
+    for (const same_list::Batch& b : drawList.batches)
+        if (b.kind != same_list::Batch::Noise && b.texture != -1) textures.insert(b.texture);
+    for (int name : textures)
+        if (!WriteTexture(name, dir, list)) return false;
+    const InputManager& input = g_app.input;
+    for (const same_list::Batch& b : drawList.batches) {
+        float ox = 0, oy = 0;
+        OriginOf(b.origin, &ox, &oy);
+        if (b.kind == same_list::Batch::Noise) {
+            std::fprintf(list, "points %g %g 510 360 %d\n", b.vertices[0].x, b.vertices[0].y,
+                         MainMenu::kNoisePoints);
+            continue;
+        }
+        std::vector<same_list::Vertex> v;
+        if (b.kind == same_list::Batch::Quads) {
+            for (same_list::Vertex vertex : b.vertices)
+                v.push_back({vertex.x + ox, vertex.y + oy, vertex.s, vertex.t});
+        } else {
+            // The font's glyphs: 16 x 16 cells of a 16 x 8 sheet, fixed pitch.
+            char text[32];
+            const int length =
+                b.origin == same_list::Origin::CursorLine
+                    ? std::snprintf(text, sizeof text, "%i %i", input.cursorX, input.cursorY)
+                    : std::snprintf(text, sizeof text, "FPS %i", int(g_app.clock.fps));
+            for (int k = 0; k < length; ++k) {
+                const int i = static_cast<unsigned char>(text[k]) - 32;
+                const float left = float(i % 16) / 16.0f, right = left + 1.0f / 16.0f;
+                const float top = 1.0f - float(i / 16) / 8.0f, bottom = top - 1.0f / 8.0f;
+                const float x = ox + 16.0f * float(k), y = oy;
+                v.push_back({x, y + 16, left, top});
+                v.push_back({x, y, left, bottom});
+                v.push_back({x + 16, y, right, bottom});
+                v.push_back({x + 16, y + 16, right, top});
+            }
+        }
+        std::fprintf(list, "batch %s %d %g %g %g %g %zu\n", BlendName(b.blend), b.texture,
+                     b.color[0], b.color[1], b.color[2], b.color[3], v.size());
+        for (const same_list::Vertex& vertex : v)
+            std::fprintf(list, "%g %g %g %g\n", vertex.x, vertex.y, vertex.s, vertex.t);
+    }
+    return std::fclose(list) == 0;
+}
+
+template <typename Frame> std::string Time(int frames, Frame frame) {
+    for (int i = 0; i < 20; ++i) frame(i);
+    std::vector<double> wall, thread, process;
+    for (int i = 0; i < frames; ++i) {
+        const double p0 = Cpu(CLOCK_PROCESS_CPUTIME_ID), c0 = Cpu(CLOCK_THREAD_CPUTIME_ID);
+        const auto t0 = std::chrono::steady_clock::now();
+        frame(i);
+        const auto t1 = std::chrono::steady_clock::now();
+        thread.push_back(Cpu(CLOCK_THREAD_CPUTIME_ID) - c0);
+        process.push_back(Cpu(CLOCK_PROCESS_CPUTIME_ID) - p0);
+        wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "%.1f %.1f %.1f", Median(wall), Median(thread),
+                  Median(process));
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool display = argc > 1 && std::strcmp(argv[1], "--display") == 0;
+    plat::script::UseDisplay(display);
+    if (!bench::StartGame("tarvel-peer-game", 700, 100)) return 1;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string command, phase, dir;
+        int frames = 0;
+        in >> command;
+        std::string answer = "error";
+        if (command == "quit") break;
+        if (command == "dump" && (in >> phase >> dir) && PhaseOf(phase) >= 0 &&
+            bench::Enter(bench::Phase(PhaseOf(phase))) && Dump(phase, dir))
+            answer = "ok";
+        if (command == "time" && (in >> phase >> frames) && PhaseOf(phase) >= 0 &&
+            bench::Enter(bench::Phase(PhaseOf(phase)))) {
+            const bench::Phase p = bench::Phase(PhaseOf(phase));
+            answer = Time(frames, [p](int i) { bench::GameFrame(p, i); });
+        }
+        if (command == "empty" && (in >> frames))
+            answer = Time(frames, [](int) { bench::EmptyFrame(); });
+        std::cout << answer << std::endl;
+    }
+    bench::EndGame();
+    return 0;
+}

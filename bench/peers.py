@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""The peer benchmark: every phase of the game's path drawn by the game and by
+two peers from the same draw list and the same texture pixels - SDL_Renderer
+(peer_sdl) and LOVE (bench/love, when Debian's `love` is installed) -
+interleaved in one run: for each phase, ROUNDS rounds of FRAMES frames by the
+game, then by each peer, each reporting its median frame. The first row is the
+empty frame (clear and swap: colour and depth for the game, colour for the
+peers, which have no depth buffer). Offscreen by default (SDL's offscreen
+driver, every frame ended with glFinish); --display runs all three in windows
+on a fresh Xvfb screen, as a user sees them. Offscreen, each peer's first frame
+is compared with the game's (pixels differing by more than 2 in a channel,
+the static's area left out).
+
+    bench/peers.py build [--rounds 5] [--frames 200] [--display]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+PHASES = ["LogoSlide", "OpeningStatic", "MenuPage", "MenuHoverBurst",
+          "LevelExpanded", "LevelCollapsed", "LevelDrag"]
+NOISE = {"OpeningStatic", "MenuHoverBurst"}
+
+
+def start_xvfb():
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            sys.exit("peers.py: Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return xvfb, ":" + number.decode().strip()
+
+
+def differing(a_path, b_path, width, height, noise):
+    try:
+        a = open(a_path, "rb").read()
+        b = open(b_path, "rb").read()
+    except OSError:
+        return None
+    if len(a) != len(b) or len(a) != width * height * 4:
+        return None
+    count = 0
+    for y in range(height):
+        up = height - 1 - y
+        for x in range(width):
+            if noise and 145 <= x <= 656 and 147 <= up <= 508:
+                continue
+            k = (y * width + x) * 4
+            if (abs(a[k] - b[k]) > 2 or abs(a[k + 1] - b[k + 1]) > 2
+                    or abs(a[k + 2] - b[k + 2]) > 2):
+                count += 1
+    return count
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--frames", type=int, default=200)
+    parser.add_argument("--display", action="store_true")
+    args = parser.parse_args()
+    bench = os.path.join(os.path.abspath(args.build), "bench")
+    love_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "love")
+    love = shutil.which("love")
+    if not love:
+        print("love is not installed: LOVE is skipped", file=sys.stderr)
+
+    env = dict(os.environ)
+    xvfb = None
+    if args.display:
+        xvfb, env["DISPLAY"] = start_xvfb()
+        env["SDL_VIDEODRIVER"] = "x11"
+    else:
+        env["SDL_VIDEODRIVER"] = "offscreen"
+    env["SDL_AUDIODRIVER"] = "dummy"
+    folder = tempfile.mkdtemp(prefix="tarvel-peers-")
+    game = subprocess.Popen([os.path.join(bench, "peer_game")] + (["--display"] if args.display else []),
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
+
+    def ask(line):
+        game.stdin.write(line + "\n")
+        game.stdin.flush()
+        answer = game.stdout.readline().strip()
+        if answer in ("", "error"):
+            sys.exit("peers.py: the game could not do: " + line)
+        return answer
+
+    def peer(command):
+        out = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
+        if out.returncode != 0:
+            sys.exit("peers.py: %s failed: %s" % (command[0], out.stderr.strip()))
+        return out.stdout.strip().splitlines()[-1]
+
+    def wall_and_cpu(answer):
+        fields = answer.split()
+        return float(fields[0]), float(fields[2])
+
+    peers = [("sdl", lambda lst, extra: [os.path.join(bench, "peer_sdl"), lst, str(args.frames)] + extra)]
+    if love:
+        peers.append(("love", lambda lst, extra: [love, love_dir, lst, str(args.frames)] + extra))
+
+    rows = []
+    try:
+        empty_list = os.path.join(folder, "Empty.list")
+        with open(empty_list, "w") as f:
+            f.write("size 800 600\n")
+        for phase in ["Empty"] + PHASES:
+            lst = empty_list
+            shots = {}
+            if phase != "Empty":
+                ask("dump %s %s" % (phase, folder))
+                lst = os.path.join(folder, phase + ".list")
+                if not args.display:
+                    for name, command in peers:
+                        shot = os.path.join(folder, "%s-%s.rgba" % (phase, name))
+                        peer(command(lst, ["--shot", shot]))
+                        shots[name] = differing(os.path.join(folder, phase + "-game.rgba"), shot,
+                                                800, 600, phase in NOISE)
+            times = {"game": [], **{name: [] for name, _ in peers}}
+            cpus = {"game": [], **{name: [] for name, _ in peers}}
+            for _ in range(args.rounds):
+                answer = ask("empty %d" % args.frames if phase == "Empty"
+                             else "time %s %d" % (phase, args.frames))
+                wall, cpu = wall_and_cpu(answer)
+                times["game"].append(wall)
+                cpus["game"].append(cpu)
+                for name, command in peers:
+                    wall, cpu = wall_and_cpu(peer(command(lst, ["--empty"] if phase == "Empty" else [])))
+                    times[name].append(wall)
+                    cpus[name].append(cpu)
+            rows.append((phase, times, cpus, shots))
+            medians = {k: statistics.median(v) for k, v in times.items()}
+            faster = min(v for k, v in medians.items() if k != "game")
+            rounds = " ".join("%.2f" % (g / min(times[n][i] for n, _ in peers))
+                              for i, g in enumerate(times["game"]))
+            print("%-15s game %7.0f us  %s  game/faster %.2f  (rounds: %s)%s" % (
+                phase, medians["game"],
+                "  ".join("%s %7.0f us" % (n, medians[n]) for n, _ in peers),
+                medians["game"] / faster, rounds,
+                "" if not shots else "  differing pixels " +
+                " ".join("%s %s" % (n, shots[n]) for n, _ in peers)), flush=True)
+    finally:
+        try:
+            game.stdin.write("quit\n")
+            game.stdin.flush()
+            game.wait(timeout=30)
+        except Exception:
+            game.kill()
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+    names = ["game"] + [n for n, _ in peers]
+    print("\nmode: %s, %d rounds of %d frames; medians over the rounds" % (
+        "Xvfb windows" if args.display else "offscreen", args.rounds, args.frames))
+    print("| phase | " + " | ".join("%s us" % n for n in names) +
+          " | game / faster peer | " + " | ".join("%s process CPU us" % n for n in names) + " |")
+    print("|---" * (2 * len(names) + 2) + "|")
+    for phase, times, cpus, _ in rows:
+        medians = {k: statistics.median(v) for k, v in times.items()}
+        faster = min(v for k, v in medians.items() if k != "game")
+        print("| %s | " % phase + " | ".join("%.0f" % medians[n] for n in names) +
+              " | %.2f | " % (medians["game"] / faster) +
+              " | ".join("%.0f" % statistics.median(cpus[n]) for n in names) + " |")
+
+
+if __name__ == "__main__":
+    main()
