@@ -49,6 +49,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -411,12 +412,37 @@ private:
 
 } // namespace
 
+// --size=WxH: after start-up the window is resized to W x H (the surface
+// with it), so every phase is timed at that size.
+bool TakeSize(int* argc, char** argv, int* width, int* height) {
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp(argv[i], "--size=", 7) == 0) {
+            if (std::sscanf(argv[i] + 7, "%dx%d", width, height) != 2) return false;
+            for (int k = i; k + 1 < *argc; ++k) argv[k] = argv[k + 1];
+            --*argc;
+            return true;
+        }
+    return true;
+}
+
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    int width = 800, height = 600;
+    if (!TakeSize(&argc, argv, &width, &height)) {
+        std::fprintf(stderr, "bench_frames: --size=WIDTHxHEIGHT\n");
+        return 2;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_ready = bench::StartGame("tarvel-bench-frames", 700, 100);
+    if (g_ready && (width != 800 || height != 600)) {
+        script::Resize(width, height);
+        int code = 0;
+        PumpMessages(&code);
+        g_ready = g_app.screenWidth == width && g_app.screenHeight == height;
+        if (!g_ready) std::fprintf(stderr, "bench_frames: the window did not take the size\n");
+    }
     Register();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,7 +3,8 @@
 // given size with a double-buffered RGBA context (24-bit colour and depth, as
 // the game asks), one clear and one swap - then it tears everything down and
 // exits. Given image files, it also reads each whole and uploads its pixels
-// before the frame, as the floor of the textures the game loads at start-up.
+// (as RGBA, this driver's fastest upload) before the frame, as the floor of
+// the textures the game loads before its first logo frame.
 //
 // This is not game code: only platform/ includes SDL in the game itself; this
 // program stands beside it as the measure, so it talks to SDL directly.
@@ -19,6 +20,9 @@
 
 namespace {
 
+// Each file read whole, its pixels put in the order this driver uploads
+// fastest (4 bytes a texel, RGBA, into the texture format the file's depth
+// gives), uploaded.
 bool Upload(const char* path) {
     FILE* file = std::fopen(path, "rb");
     if (!file) return false;
@@ -29,13 +33,23 @@ bool Upload(const char* path) {
     std::fclose(file);
     if (got != bytes.size() || got < 18) return false;
     const int width = bytes[12] | bytes[13] << 8, height = bytes[14] | bytes[15] << 8;
-    const GLenum format = bytes[16] == 32 ? GL_RGBA : GL_RGB;
+    const int stride = bytes[16] / 8;
+    const size_t count = size_t(width) * size_t(height);
+    if (got < 18 + count * size_t(stride) || (stride != 3 && stride != 4)) return false;
+    std::vector<unsigned char> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* p = bytes.data() + 18 + i * size_t(stride);
+        rgba[4 * i] = p[2];
+        rgba[4 * i + 1] = p[1];
+        rgba[4 * i + 2] = p[0];
+        rgba[4 * i + 3] = stride == 4 ? p[3] : 255;
+    }
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                 bytes.data() + 18);
+    glTexImage2D(GL_TEXTURE_2D, 0, stride == 4 ? GL_RGBA : GL_RGB, width, height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
     return true;
 }
 
