@@ -84,6 +84,14 @@ double CpuMicroseconds(clockid_t clock) {
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
 }
 
+// The size of the surface the game draws into (its viewport).
+void SurfaceSize(int* width, int* height) {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    *width = viewport[2];
+    *height = viewport[3];
+}
+
 double Microseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
 }
@@ -145,10 +153,14 @@ long CompareImages(Phase phase) {
 // Interleaving keeps the four under the same load.
 void PhaseFrames(benchmark::State& state, Phase phase) {
     if (!g_ready || !Enter(phase)) return state.SkipWithError("could not reach the phase");
-    const long differ = CompareImages(phase);
+    // The picture is compared at the game's own size only.
+    int width = 0, height = 0;
+    SurfaceSize(&width, &height);
+    const bool ownSize = width == g_app.screenWidth && height == g_app.screenHeight;
+    const long differ = ownSize ? CompareImages(phase) : -1;
     GameFrame(phase, 0);
     const bool noise = phase == kStatic || phase == kBurst;
-    if (!fewest::Capture(g_app.screenWidth, g_app.screenHeight, noise, 145, 147))
+    if (!fewest::Capture(width, height, noise, 145, 147))
         return state.SkipWithError("could not take the picture");
     std::vector<double> empty, game, list, least, thread, process;
     int i = 0;
@@ -437,10 +449,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     g_ready = bench::StartGame("tarvel-bench-frames", 700, 100);
     if (g_ready && (width != 800 || height != 600)) {
+        // The game keeps its 800 x 600 layout (its settings) and draws it
+        // scaled over the new viewport, as it does in a resized window.
         script::Resize(width, height);
         int code = 0;
         PumpMessages(&code);
-        g_ready = g_app.screenWidth == width && g_app.screenHeight == height;
+        int w = 0, h = 0;
+        SurfaceSize(&w, &h);
+        g_ready = w == width && h == height;
         if (!g_ready) std::fprintf(stderr, "bench_frames: the window did not take the size\n");
     }
     Register();
