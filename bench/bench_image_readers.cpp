@@ -255,10 +255,13 @@ void Register() {
     }
     const std::pair<const char*, GLenum> uploads[] = {
         {"Upload/Rgb", GL_RGB}, {"Upload/Bgr", GL_BGR}, {"Upload/Rgba", GL_RGBA}};
-    for (const auto& [name, format] : uploads)
-        benchmark::RegisterBenchmark(name, [format](benchmark::State& s) { Upload(s, format); })
+    for (const auto& upload : uploads) {
+        const GLenum format = upload.second;
+        benchmark::RegisterBenchmark(upload.first,
+                                     [format](benchmark::State& s) { Upload(s, format); })
             ->Arg(0)
             ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RegisterBenchmark("Load/Plain", [](benchmark::State& s) { Load(s, false); })
         ->Arg(0)
         ->Unit(benchmark::kMicrosecond);
