@@ -3,8 +3,11 @@
 script `frame 3` - start-up, the two frames that draw no screen, the first
 frame of the logo show, then the close request and Shutdown) against the
 minimal SDL2 + OpenGL program bench/minimal_start given the same two textures
-(the logo show's two slides), and given every file the game has loaded by
-then (the font sheet, the two cursor pictures and the two slides). Runs
+(the logo show's two slides), with and without drawing what that frame draws
+in kind (a window-sized textured quad, the cursor's two masked passes, the
+HUD's additive text: the states the driver compiles shaders for), and given
+every file the game has loaded by then (the font sheet, the two cursor
+pictures and the two slides). Runs
 alternate, RUNS of each, on SDL's offscreen driver; prints the medians and the
 ratios.
 
@@ -35,6 +38,8 @@ def main():
     commands = {
         "game, first logo frame": [os.path.join(build, "tarvel-replay"), script.name],
         "minimal + the two slides": [minimal, "800", "600"] + slides,
+        "minimal + the two slides, drawn like the first logo frame":
+            [minimal, "800", "600", "--draw"] + slides,
         "minimal + all five files": [minimal, "800", "600"] + early + slides,
         "minimal alone": [minimal, "800", "600"],
     }
