@@ -5,6 +5,7 @@
 // pixel, the panel atlas the right way up, screens told apart by colour),
 // and the desktop icon is there at every size.
 #include "assetgen_path.h"
+#include "screens_art.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -457,6 +458,105 @@ TEST_F(GeneratedData, MenuBackgroundFramesThePreviewWindow) {
         inside += lum(145 + 3, y) + lum(657 - 4, y);
     }
     EXPECT_GT(outside / n, inside / n + 60);
+}
+
+// ---- the HUD corner, on every screen as the game draws it ------------------------
+
+// The HUD prints "FPS n" at (10, 10) and the cursor position at (30, 30),
+// 16-pixel glyphs added in white over whatever the screen drew. It reads only
+// where the art keeps a quiet, dark field. The rule: in the box x 6..330,
+// y 4..52 (window pixels, y up), white text has at least 7:1 contrast
+// (relative luminance as sRGB defines it) over the brightest 1% of the art's
+// pixels; and across the glyph rows (y 10..25 and 30..45) no pixel's luma
+// lies more than 24 of 255 levels from its band's median, so no rule, frame
+// or object edge runs through the letters (grain and slow shading do not
+// count).
+struct CornerVerdict {
+    double contrast = 0;    // white against the 99th percentile of luminance
+    int worstDeviation = 0; // levels of luma from the band median
+    int worstX = 0, worstY = 0;
+};
+
+double Linear(int v) {
+    double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+CornerVerdict JudgeCorner(const std::vector<uint8_t>& frame, int width) {
+    CornerVerdict v;
+    auto px = [&](int x, int y) { return &frame[(size_t(y) * width + x) * 4]; };
+    std::vector<double> lum;
+    for (int y = 4; y <= 52; ++y)
+        for (int x = 6; x <= 330; ++x) {
+            const uint8_t* p = px(x, y);
+            lum.push_back(0.2126 * Linear(p[0]) + 0.7152 * Linear(p[1]) + 0.0722 * Linear(p[2]));
+        }
+    std::sort(lum.begin(), lum.end());
+    v.contrast = 1.05 / (lum[size_t(lum.size() * 0.99)] + 0.05);
+    for (int band : {10, 30}) {
+        std::vector<int> luma;
+        auto at = [&](int x, int y) {
+            const uint8_t* p = px(x, y);
+            return int(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] + 0.5);
+        };
+        for (int y = band; y < band + 16; ++y)
+            for (int x = 6; x <= 330; ++x) luma.push_back(at(x, y));
+        std::vector<int> sorted = luma;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        int median = sorted[sorted.size() / 2];
+        for (int y = band; y < band + 16; ++y)
+            for (int x = 6; x <= 330; ++x)
+                if (std::abs(at(x, y) - median) > v.worstDeviation)
+                    v.worstDeviation = std::abs(at(x, y) - median), v.worstX = x, v.worstY = y;
+    }
+    return v;
+}
+
+// The game on the generated art, with the font and the cursor made invisible
+// so that each frame shows the art alone.
+TEST_F(GeneratedData, HudCornerStaysQuietAndDarkOnEveryScreen) {
+    namespace sa = screens_art;
+    namespace script = plat::script;
+    harness::Game game;
+    const fs::path data = fs::path(game.folder.path) / "Data";
+    fs::remove(data);
+    for (const FileSpec& f : kFiles) {
+        fs::create_directories((data / f.path).parent_path());
+        fs::create_symlink(s_first / "Data" / f.path, data / f.path);
+    }
+    for (const char* hidden : {"Font/baseFont.tga", "Mouse/mouse.tga"}) {
+        fs::remove(data / hidden);
+        sa::WriteFlat((data / hidden).string(), sa::kBlack);
+    }
+    fs::remove(data / "Mouse/mouseMask.tga");
+    sa::WriteFlat((data / "Mouse/mouseMask.tga").string(), sa::kWhite);
+    ASSERT_TRUE(game.Start());
+
+    auto judge = [&](const char* screen) {
+        SCOPED_TRACE(screen);
+        CornerVerdict v = JudgeCorner(harness::ReadFrame(800, 600), 800);
+        EXPECT_GE(v.contrast, 7.0) << "the corner is too bright for white text";
+        EXPECT_LE(v.worstDeviation, 24)
+            << "an edge runs through the glyph rows at (" << v.worstX << ", " << v.worstY << ")";
+    };
+    script::SetCursor(700, 100); // away from the items
+    game.Frames(3, sa::kStep);
+    judge("logo slide");
+    sa::Press(game);
+    game.Frame(sa::kStep);
+    judge("title slide");
+    sa::Press(game);
+    game.Frames(sa::kFramesToItems, sa::kStep);
+    judge("menu page, nothing hovered");
+    for (int item = 2; item <= 5; ++item) {
+        script::SetCursor(250, sa::CursorYOver(item));
+        game.Frames(3, sa::kStep);
+        judge(("menu page, item " + std::to_string(item) + " hovered").c_str());
+    }
+    script::SetCursor(250, sa::CursorYOver(2));
+    sa::Press(game);
+    game.Frames(2, sa::kStep);
+    judge("level, panel at its start");
 }
 
 } // namespace
