@@ -383,6 +383,39 @@ TEST_F(GeneratedData, PanelAtlasHasItsRegionsInPlace) {
     EXPECT_GT(differ({627 + 148, 107 + 115, 20, 20}, {627 + 148, 107 + 115 - 20, 20, 20}), 20);
 }
 
+// The selector (plate x 132..157, y 12..106) is drawn over the last three
+// columns of button 4's region (plate x 108..135, y 97..122) in its bottom
+// nine rows, so anything of the button there would be cut off. Both of its
+// pictures keep clear: under the selector's frame the plain plate shows only
+// the selector's dark slot (blue below 60; the plate's body and both faces
+// are bluer or gold), and the highlighted picture matches the plain one there
+// and in the column before, so its face (where the two differ) is a whole
+// button ending short of the selector.
+TEST_F(GeneratedData, Button4IsDrawnClearOfTheSelector) {
+    Picture img = Get("Menu/menu.tga");
+    ASSERT_EQ(img.w, 1024);
+    // (u, v): region columns from the left, rows from the bottom.
+    auto plain = [&](int u, int v) { return img.At(627 + 108 + u, 148 - 97 - v); };
+    auto lit = [&](int u, int v) { return img.At(908 + u, 24 - v); };
+    for (int v = 0; v < 9; ++v)
+        for (int u = 24; u < 27; ++u)
+            EXPECT_LT(int(plain(u, v)[2]), 60)
+                << "plain button 4 under the selector at (" << u << ", " << v << ")";
+    int faceLeft = 27, faceRight = -1;
+    for (int v = 0; v < 25; ++v)
+        for (int u = 0; u < 27; ++u) {
+            const uint8_t *p = plain(u, v), *q = lit(u, v);
+            int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+            if (u >= 23) {
+                EXPECT_LE(d, 6) << "the highlight differs from the plate at (" << u << ", " << v
+                                << ")"; // the two are dithered at different places
+            }
+            if (d > 60) faceLeft = std::min(faceLeft, u), faceRight = std::max(faceRight, u);
+        }
+    EXPECT_GE(faceRight - faceLeft + 1, 18) << "the face is a whole button";
+    EXPECT_LE(faceRight, 22);
+}
+
 // The items are white, so the game's yellow tint works; their backing is
 // kept to the letters, so most of each band shows the preview through.
 TEST_F(GeneratedData, MenuItemBandsAreWhiteLettersOverSeeThrough) {

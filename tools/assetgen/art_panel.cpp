@@ -204,11 +204,12 @@ void Extension(Canvas& cv, Typesetter& ts) {
     Compass(cv, kExtX + 540, 74, 48);
 }
 
-// The face of button i inside its region. The fourth region runs three
-// columns into the selector's, which is drawn over it, so its face stops
-// short of the selector.
+// The face of button i inside its region. The fourth region (plate x
+// 108..135) runs three columns into the selector's (from x 132), which is
+// drawn over it; its face ends two columns short of the selector, the gap
+// the other faces keep between them.
 Rect Face(Rect r, int i) {
-    if (i == 3) r.w = 132 - 108;
+    if (i == 3) r.w = 132 - 108 - 1;
     return r;
 }
 
@@ -250,6 +251,10 @@ void Plate(Canvas& cv, Typesetter& ts) {
         },
         [&](double, double, double) { return pal::GoldDark(); });
     Text(cv, ts, "DejaVuSans-Bold.ttf", 10, "CURSOR", x0 + 31, 23, pal::GoldLight());
+    // The dial's slot (the selector picture covers its inside), before the
+    // buttons, so a button face drawn too wide would show over it.
+    Rect s = kSelectorOnPlate;
+    Recess(cv, Rect{s.x, s.y - 2, s.w + 2, s.h + 4}, 3);
     for (int i = 0; i < 4; ++i) ButtonFace(cv, Face(kButtonsOnPlate[i], i), i, false);
 
     // The grip: a pad of raised studs.
@@ -265,10 +270,6 @@ void Plate(Canvas& cv, Typesetter& ts) {
                     return Mix(pal::GoldLight(), pal::GoldDark(), Clamp01((py - cy + 2) / 4));
                 });
         }
-
-    // The dial's slot (the selector picture covers its inside).
-    Rect s = kSelectorOnPlate;
-    Recess(cv, Rect{s.x, s.y - 2, s.w + 2, s.h + 4}, 3);
 
     // The level's name and a hint pointing at the dial.
     Text(cv, ts, "DejaVuSans-Bold.ttf", 13, "Level 1", x0 + 14, 72, pal::Cream());
