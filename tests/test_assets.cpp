@@ -243,6 +243,26 @@ TEST_F(GeneratedData, MasksAndImagesAgree) {
     }
 }
 
+// The level's foreground figure is anti-aliased where it meets the sky: of
+// the neighbouring pixel pairs that cross its outline (one mostly inside,
+// one mostly outside), few jump straight from fully opaque to fully clear.
+TEST_F(GeneratedData, LevelFigureOutlineIsSmooth) {
+    Picture mask = Get("Level1/Scene1/plate003-1.tga");
+    ASSERT_EQ(mask.w, 512);
+    int crossings = 0, hard = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 512; ++x)
+            for (auto [nx, ny] : {std::pair{x + 1, y}, std::pair{x, y + 1}}) {
+                if (nx >= 512 || ny >= 600) continue;
+                int a = mask.Grey(x, y), b = mask.Grey(nx, ny);
+                if ((a < 128) == (b < 128)) continue;
+                ++crossings;
+                hard += std::min(a, b) == 0 && std::max(a, b) == 255;
+            }
+    ASSERT_GT(crossings, 1000) << "a figure with a long outline";
+    EXPECT_LT(hard, crossings / 50) << hard << " hard steps of " << crossings;
+}
+
 // Glyph i sits in column i % 16, row i / 16 from the top, 16 x 16 texels.
 TEST_F(GeneratedData, FontCellsHoldTheirGlyphsAndNothingCrossesABorder) {
     Picture f = Get("Font/baseFont.tga");

@@ -156,7 +156,7 @@ bool Tree(const std::string& imagePath, const std::string& maskPath) {
         double d = SdEllipse(px, py, 200, 606, 170, 50);
         return d + (Fbm(px * 0.03, py * 0.03, 3, 323) - 0.5) * 16.0;
     };
-    FillShape(cv, 0, 520, w, h, rock, [&](double px, double py, double d) {
+    FillShapeSmooth(cv, 0, 520, w, h, rock, [&](double px, double py, double d) {
         double lit = Clamp01(0.6 + (px - 200) / 400.0 - (py - 560) / 100.0);
         Col c = Mix(Rgb(44, 36, 62), Rgb(120, 104, 140), lit);
         c = Scale(c, 0.85 + 0.3 * Fbm(px * 0.07, py * 0.07, 4, 324));
@@ -171,8 +171,10 @@ bool Tree(const std::string& imagePath, const std::string& maskPath) {
             c = Scale(c, 0.7 + 0.5 * fissure);
             return Mix(c, Rgb(16, 10, 16), Smoothstep(-4, 0, d) * 0.6);
         });
-    // Leaves: gold where the light falls, rust and wine in the shade.
-    FillShape(
+    // Leaves: gold where the light falls, rust and wine in the shade. The
+    // ragged outline is sampled finely, so where the foliage meets the sky
+    // the mask and the image share one smooth edge.
+    FillShapeSmooth(
         cv, 0, 0, w, h, [&](double px, double py) { return TreeLeaves(px, py, blobs); },
         [&](double px, double py, double d) {
             double lit = Clamp01(0.55 - (py - 150) / 260.0 + (px - 220) / 600.0);
