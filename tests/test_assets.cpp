@@ -610,6 +610,11 @@ TEST_F(GeneratedData, HudCornerStaysQuietAndDarkOnEveryScreen) {
     sa::Press(game);
     game.Frames(2, sa::kStep);
     judge("level, panel at its start");
+    script::SetCursor(18, 500); // where the side bar overlaps the shelf: fold it
+    sa::Press(game);
+    script::SetCursor(420, 260);
+    game.Frames(2, sa::kStep);
+    judge("level, panel folded");
 }
 
 } // namespace
