@@ -11,12 +11,12 @@
 #include <png.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -95,7 +95,9 @@ Picture Load(const fs::path& p) {
     return pic;
 }
 
-int RunGenerator(const std::vector<std::string>& args) {
+// Runs the generator; `cpuSeconds`, when given, receives the processor time
+// it used (user and system), which a busy machine barely changes.
+int RunGenerator(const std::vector<std::string>& args, double* cpuSeconds = nullptr) {
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -108,7 +110,11 @@ int RunGenerator(const std::vector<std::string>& args) {
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (cpuSeconds)
+        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -127,10 +133,9 @@ protected:
     // One run per test program; the second run only where it is compared.
     static void SetUpTestSuite() {
         s_first = MakeTempDir();
-        auto start = std::chrono::steady_clock::now();
         s_ok = !s_first.empty() &&
-               RunGenerator({s_first.string(), "--icons", (s_first / "icons").string()}) == 0;
-        s_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+               RunGenerator({s_first.string(), "--icons", (s_first / "icons").string()},
+                            &s_seconds) == 0;
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -172,8 +177,9 @@ TEST_F(GeneratedData, TwoRunsWriteTheSameTreeByteForByte) {
     for (const std::string& f : expected)
         EXPECT_TRUE(ReadBytes(s_first / f) == ReadBytes(s_second / f))
             << f << " differs between two runs";
-    // Loose on purpose: a busy test machine must not fail it, a generator
-    // gone slow by an order of magnitude should.
+    // Processor time, not the clock: every test program of this file runs the
+    // generator at once, on a machine that may be busy with other builds. Loose
+    // on purpose: a generator gone slow by an order of magnitude fails.
     EXPECT_LT(s_seconds, 10.0);
 }
 
