@@ -118,6 +118,20 @@ int RunGenerator(const std::vector<std::string>& args, double* cpuSeconds = null
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// About 2 s of processor time in an optimised build; the sanitizer build
+// instruments the generator too and takes two to three times as long.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kGeneratorSecondsLimit = 40.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kGeneratorSecondsLimit = 40.0;
+#else
+constexpr double kGeneratorSecondsLimit = 10.0;
+#endif
+#else
+constexpr double kGeneratorSecondsLimit = 10.0;
+#endif
+
 fs::path MakeTempDir() {
     std::string tmpl = (fs::temp_directory_path() / "tarvel-assets-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return {};
@@ -180,7 +194,7 @@ TEST_F(GeneratedData, TwoRunsWriteTheSameTreeByteForByte) {
     // Processor time, not the clock: every test program of this file runs the
     // generator at once, on a machine that may be busy with other builds. Loose
     // on purpose: a generator gone slow by an order of magnitude fails.
-    EXPECT_LT(s_seconds, 10.0);
+    EXPECT_LT(s_seconds, kGeneratorSecondsLimit);
 }
 
 TEST(AssetGenerator, RefusesABadCommandLineAndAnUnwritableFolder) {
