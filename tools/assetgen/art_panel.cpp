@@ -133,7 +133,7 @@ void Strip(Canvas& cv) {
 }
 
 void SideBar(Canvas& cv) {
-    // Two grooves and a diamond: the handle that folds the shelf.
+    // Two grooves and three diamonds: the handle that folds the shelf.
     // They stop short of the HUD field at the bottom.
     const int end = kStripH - kHudFieldH - 4;
     for (int y = 8; y < end; ++y) {
@@ -206,8 +206,8 @@ void Extension(Canvas& cv, Typesetter& ts) {
 
 // The face of button i inside its region. The fourth region (plate x
 // 108..135) runs three columns into the selector's (from x 132), which is
-// drawn over it; its face ends two columns short of the selector, the gap
-// the other faces keep between them.
+// drawn over it; its face stops short of the selector by about the gap the
+// other faces keep between them.
 Rect Face(Rect r, int i) {
     if (i == 3) r.w = 132 - 108 - 1;
     return r;
