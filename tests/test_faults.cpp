@@ -442,6 +442,10 @@ struct DeviceCase {
     bool recovers; // with the fault gone after start-up, the level is reached
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* out) {
+    *out << script::FaultName(c.fault) << (c.recovers ? ", recovers" : "");
+}
+
 class DeviceFault : public ::testing::TestWithParam<DeviceCase> {};
 
 // Without a working mouse the game runs on: the slides pass by time and the
