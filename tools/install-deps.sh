@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    clang libclang-rt-14-dev llvm
+    clang-19 libclang-rt-19-dev llvm-19
     libsdl2-dev
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl1 libegl-dev
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
