@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -87,6 +87,15 @@ Picture Load(const fs::path& p) {
     return pic;
 }
 
+// CPU time of the children waited for so far: unlike the wall clock, it
+// hardly changes with the machine's load.
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 int RunGenerator(const std::vector<std::string>& args) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -119,9 +128,9 @@ protected:
     // One run per test program; the second run only where it is compared.
     static void SetUpTestSuite() {
         s_first = MakeTempDir();
-        auto start = std::chrono::steady_clock::now();
+        const double before = ChildrenCpuSeconds();
         s_ok = !s_first.empty() && RunGenerator({s_first.string()}) == 0;
-        s_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        s_seconds = ChildrenCpuSeconds() - before;
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -161,9 +170,9 @@ TEST_F(GeneratedData, TwoRunsWriteTheSameTreeByteForByte) {
     for (const FileSpec& f : kFiles)
         EXPECT_TRUE(ReadBytes(s_first / "Data" / f.path) == ReadBytes(s_second / "Data" / f.path))
             << f.path << " differs between two runs";
-    // Loose on purpose: a busy test machine must not fail it, a generator
-    // gone slow by an order of magnitude should.
-    EXPECT_LT(s_seconds, 10.0);
+    // The generator's CPU time, loose on purpose: a generator gone slow by an
+    // order of magnitude fails it.
+    EXPECT_LT(s_seconds, 10.0) << "CPU seconds";
 }
 
 TEST(AssetGenerator, RefusesABadCommandLineAndAnUnwritableFolder) {
