@@ -24,6 +24,11 @@ struct OptionsCase {
 const char* const kCantOpen = "Can't Open Options file, reverting to defaults.";
 const char* const kCantRead = "Can't Read Options File, reverting to defaults.";
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const OptionsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OptionsFile : public ::testing::TestWithParam<OptionsCase> {};
 
 TEST_P(OptionsFile, GivesTheSettingsAndTheMessage) {
@@ -119,6 +124,10 @@ struct QuitCase {
     script::Fault fault; // Fault::Count for none
     std::vector<std::string> boxes;
 };
+
+void PrintTo(const QuitCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class QuitDuringStartUp : public ::testing::TestWithParam<QuitCase> {};
 

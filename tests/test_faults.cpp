@@ -15,6 +15,7 @@
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
 #include "screens/SlideShow.h"
+#include "support/prerequisite.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -250,7 +251,8 @@ void PrivateDataTree(const std::string& folder, const std::string& damaged, Dama
 class DamagedDataFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DamagedDataFile, ThePathPlaysWithoutIt) {
-    if (!fs::exists(kGeneratedData + "/Menu/menu.tga")) GTEST_SKIP() << "no generated Data tree";
+    if (!fs::exists(kGeneratedData + "/Menu/menu.tga"))
+        TARVEL_PREREQUISITE_MISSING() << "no generated Data tree";
     const std::string file = GetParam();
     for (Damage damage : {Damage::Missing, Damage::Empty, Damage::CutInHeader, Damage::CutInPixels,
                           Damage::Noise}) {
@@ -441,6 +443,10 @@ struct DeviceCase {
     Fault fault;
     bool recovers; // with the fault gone after start-up, the level is reached
 };
+
+void PrintTo(const DeviceCase& c, std::ostream* out) {
+    *out << script::FaultName(c.fault) << (c.recovers ? ", recovers" : "");
+}
 
 class DeviceFault : public ::testing::TestWithParam<DeviceCase> {};
 

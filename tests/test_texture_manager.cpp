@@ -5,6 +5,7 @@
 #include "platform/script.h"
 #include "support/gl_fixtures.h"
 #include "support/image_fixtures.h"
+#include "support/prerequisite.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
     TextureManager* manager = TextureManager::Instance();
 
     void SetUp() override {
-        if (!s_haveContext) GTEST_SKIP() << "no GL context";
+        if (!s_haveContext) TARVEL_PREREQUISITE_MISSING() << "no GL context";
         // Each test starts from an empty table (it never shrinks, so it may
         // already have grown).
         for (int i = 0; i < manager->slotCount; ++i) manager->ReleaseTexture(manager->slots[i]);

@@ -10,11 +10,11 @@ play=(
     cmake g++ make pkg-config
     libsdl2-dev
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl1 libegl-dev
-    libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+    libfreetype-dev fonts-dejavu-core
     libpng-dev
 )
 test=(
-    clang libclang-rt-14-dev llvm
+    clang-19 libclang-rt-19-dev llvm-19
     libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
@@ -42,7 +42,7 @@ echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-# Others may be installing at the same time: wait for dpkg's lock.
+# Other installs may hold the dpkg lock: wait for it instead of failing.
 lock=(-o DPkg::Lock::Timeout=600)
 "${as_root[@]}" apt-get "${lock[@]}" update -qq
 "${as_root[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

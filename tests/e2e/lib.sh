@@ -1,8 +1,11 @@
 # Shared helpers of the end-to-end scripts: the real game binary on a private
 # Xvfb server. Source it from a script run as `bash e2e_x.sh TARVEL GAME_DIR`.
 #
-#   e2e_require TOOL...         exit 77 (skipped) unless every TOOL is on PATH
-#   e2e_require_data GAME_DIR   exit 77 unless GAME_DIR/Data exists
+#   e2e_skip MESSAGE...         print "skip: MESSAGE" and exit 77 (skipped), or,
+#                               with TARVEL_REQUIRE_ALL set (the test command
+#                               installs everything), "FAIL: ..." and exit 1
+#   e2e_require TOOL...         e2e_skip unless every TOOL is on PATH
+#   e2e_require_data GAME_DIR   e2e_skip unless GAME_DIR/Data exists
 #   e2e_fail MESSAGE...         print "FAIL: MESSAGE" and exit 1
 #   e2e_wait_for SECONDS CMD... run CMD every 0.1 s until it succeeds; status 1
 #                               when SECONDS pass first
@@ -66,15 +69,23 @@ e2e_fail() {
     exit 1
 }
 
+e2e_skip() {
+    if [ -n "${TARVEL_REQUIRE_ALL:-}" ] && [ "$TARVEL_REQUIRE_ALL" != 0 ]; then
+        e2e_fail "$* (every prerequisite is required here)"
+    fi
+    echo "skip: $*"
+    exit 77
+}
+
 e2e_require() {
     local tool
     for tool in "$@"; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "skip: $tool missing"; exit 77; }
+        command -v "$tool" >/dev/null 2>&1 || e2e_skip "$tool missing"
     done
 }
 
 e2e_require_data() {
-    [ -d "$1/Data" ] || { echo "skip: no Data tree in $1"; exit 77; }
+    [ -d "$1/Data" ] || e2e_skip "no Data tree in $1"
 }
 
 e2e_wait_for() {
