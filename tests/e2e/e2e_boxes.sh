@@ -3,8 +3,10 @@
 #   - an X server without core fonts (Xvfb -fp built-ins) can't show SDL's
 #     box: its text is on stderr, and the game goes on as after OK (default
 #     640 x 480 after a garbage options.txt) and closes with 0;
-#   - SIGTERM or SIGINT while the box is up: the box goes, the box's process
-#     with it, and the game ends with 0.
+#   - SIGTERM or SIGINT while the box is up, before the display is opened (no
+#     options.txt) and after the window is made (a colour depth no pixel
+#     format has): the box goes, the box's process with it, and the game ends
+#     with 0.
 set -uo pipefail
 tarvel=$1
 game_dir=$2
@@ -29,8 +31,15 @@ echo "ok: box-less server: the text on stderr, the game on as after OK, closed w
 kill "${E2E_PIDS[0]}" && wait "${E2E_PIDS[0]}" 2>/dev/null
 E2E_PIDS=()
 e2e_start_xvfb 800x600x24
-for signal in TERM INT; do
-    e2e_start_game "$tarvel" "$(e2e_game_folder "signal$signal" - "$game_dir")"
+for signal in TERM INT TERM/window; do
+    if [ "$signal" = TERM/window ]; then
+        signal=TERM
+        line="tarvel: Error: ChoosePixelFormat failed"
+        e2e_start_game "$tarvel" "$(e2e_game_folder late "800 600 200 99999 0" "$game_dir")"
+    else
+        line="tarvel: Error: Can't Open Options file, reverting to defaults."
+        e2e_start_game "$tarvel" "$(e2e_game_folder "early$signal" - "$game_dir")"
+    fi
     e2e_wait_window Error || e2e_fail "SIG$signal: no box"
     children=$(pgrep -P "$E2E_GAME_PID")
     [ -n "$children" ] || e2e_fail "SIG$signal: the box has no process of its own"
@@ -44,7 +53,6 @@ for signal in TERM INT; do
     for child in $children; do
         kill -0 "$child" 2>/dev/null && e2e_fail "SIG$signal: the box's process $child is left"
     done
-    grep -qxF "tarvel: Error: Can't Open Options file, reverting to defaults." "$E2E_GAME_ERR" ||
-        e2e_fail "SIG$signal: no stderr line for the box"
-    echo "ok: SIG$signal during the box: box and its process gone, exit 0"
+    grep -qxF "$line" "$E2E_GAME_ERR" || e2e_fail "SIG$signal: no stderr line for the box"
+    echo "ok: SIG$signal during '${line#tarvel: Error: }': box and its process gone, exit 0"
 done
