@@ -2,7 +2,7 @@
 # The .deb that cpack makes from a built tree: its runtime dependencies
 # (dpkg-shlibdeps' libraries and the GL driver), and every file a player
 # needs at its place under /usr: the binary, the game folder, the desktop
-# entry (valid) and the icons when the tree made them.
+# entry (valid) and the icon at every size.
 #   bash package_deb.sh BUILD_DIR
 set -uo pipefail
 build=$1
@@ -33,9 +33,7 @@ wanted=(/usr/bin/tarvel /usr/share/tarvel/options.txt /usr/share/applications/ta
 while IFS= read -r file; do
     wanted+=("/usr/share/tarvel/Data/${file#"$build"/game/Data/}")
 done < <(find "$build/game/Data" -type f)
-if [ -d "$build/icons/hicolor" ]; then
-    for n in 256 128 64 48 32; do wanted+=("/usr/share/icons/hicolor/${n}x$n/apps/tarvel.png"); done
-fi
+for n in 256 128 64 48 32; do wanted+=("/usr/share/icons/hicolor/${n}x$n/apps/tarvel.png"); done
 for file in "${wanted[@]}"; do
     grep -qxF "$file" "$work/files" || fail "the package lacks $file"
 done

@@ -62,7 +62,7 @@ expect_own_folder() {
 expect_own_folder "build tree" "$tarvel" "$(realpath "$game_dir")"
 cmake --install "$build" --prefix "$E2E_WORK/prefix" >/dev/null || e2e_fail "cmake --install failed"
 for file in bin/tarvel share/tarvel/options.txt share/tarvel/Data/Menu/menu.tga \
-    share/applications/tarvel.desktop; do
+    share/applications/tarvel.desktop share/icons/hicolor/48x48/apps/tarvel.png; do
     [ -f "$E2E_WORK/prefix/$file" ] || e2e_fail "install: no $file"
 done
 expect_own_folder "installed" "$E2E_WORK/prefix/bin/tarvel" "$E2E_WORK/prefix/share/tarvel"
