@@ -27,6 +27,8 @@
 //     program's start and wrapping at 2^32
 //   - keyboard and mouse snapshot devices that are acquired, read and lost
 //     when the window loses the foreground
+//   - opening a regular file for reading without ever waiting
+//   - one line on the error stream for a failure the game can't show
 // Doesn't support:
 //   - more than one window, child windows, menus, icons
 //   - text input, key repeat, key messages (input is read by snapshot)
@@ -35,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace plat {
 
@@ -137,6 +140,17 @@ int16_t GetKeyState(int virtualKey);
 
 // Milliseconds since the program started, wrapping at 2^32.
 uint32_t TimeGetTime();
+
+// ---- files and failures ----------------------------------------------------
+
+// Opens a regular file for reading (binary). Null when it is missing, can't
+// be read, or is no regular file: a folder, a FIFO or a device is refused
+// without waiting for it.
+std::FILE* OpenReadFile(const char* path);
+// A failure the game has no other way of showing: one line on the error
+// stream (the SDL backend writes "tarvel: LINE" to stderr; the scripted one
+// records it, see script.h).
+void ReportFailure(const char* line);
 
 // ---- input devices ---------------------------------------------------------
 //

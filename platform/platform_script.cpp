@@ -26,6 +26,7 @@ struct ScriptState {
     bool modeChanged = false;
     std::deque<Message> queue;
     std::vector<std::string> boxes;
+    std::vector<std::string> failures;
     int cursorCount = 0;
     int frames = 0;
 };
@@ -241,6 +242,10 @@ void MessageBox(const char* text, const char*) {
     g_state.boxes.push_back(text ? text : "");
 }
 
+void ReportFailure(const char* line) {
+    g_state.failures.push_back(line ? line : "");
+}
+
 int ShowCursor(bool show) {
     return g_state.cursorCount += show ? 1 : -1;
 }
@@ -345,6 +350,9 @@ const char* FaultName(Fault fault) {
 
 const std::vector<std::string>& MessageBoxes() {
     return g_state.boxes;
+}
+const std::vector<std::string>& FailureReports() {
+    return g_state.failures;
 }
 int CursorCount() {
     return g_state.cursorCount;

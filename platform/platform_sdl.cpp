@@ -10,13 +10,26 @@
 // input focus, and a steady millisecond clock.
 // Doesn't support: more than the first display; display modes other than those
 // SDL lists for it; key repeat or text input; a swap interval (none is set, so
-// the loop runs unthrottled); SDL's offscreen and dummy video drivers (with no
+// the loop runs unthrottled); SDL's offscreen and dummy video drivers (asked
+// for through SDL_VIDEODRIVER they are refused with a line on stderr; with no
 // display the game makes no window and ends with 1).
+//
+// Every message-box text also goes to stderr, and so does every failure the
+// game can't show (ReportFailure): one line each, "tarvel: ...".
 #include "platform/input_devices.h"
 #include "platform/sdl_shared.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <deque>
+#include <new>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -40,8 +53,26 @@ SDL_DisplayMode g_pendingMode{};
 PixelFormatRequest g_lastRequest;
 int g_pointerX = 0, g_pointerY = 0; // over the window, from its motion events
 
+bool g_videoReported = false; // the display's failure has gone to stderr
+
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    ReportFailure(line);
+}
+
+// The drivers that make no window anyone can see.
+bool InvisibleDriver(const char* name) {
+    return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
+}
+
 bool EnsureVideo() {
     if (g_videoReady) return true;
+    if (g_videoReported) return false; // it failed before; the line is out
     // The game shows a real window or none: SDL's last resorts, its offscreen
     // and dummy drivers, would run it invisibly (they are the scripted
     // backend's business). A user's SDL_VIDEODRIVER still wins.
@@ -52,6 +83,15 @@ bool EnsureVideo() {
     const int attempts = DisplayNamed() ? kVideoAttempts : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (InvisibleDriver(driver)) {
+                SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+                Report("SDL_VIDEODRIVER=%s makes no visible window; the game needs a display "
+                       "(unset SDL_VIDEODRIVER)",
+                       SDL_getenv("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : driver);
+                g_videoReported = true;
+                return false;
+            }
             // The game draws its own cursor sprite and reads the pointer itself.
             SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
             g_videoReady = true;
@@ -59,6 +99,15 @@ bool EnsureVideo() {
         }
         SDL_Delay(kVideoRetryMs);
     }
+    g_videoReported = true;
+    if (!DisplayNamed())
+        Report("no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    else if (SDL_getenv("WAYLAND_DISPLAY"))
+        Report("can't reach the display (WAYLAND_DISPLAY=%s, DISPLAY=%s): %s",
+               SDL_getenv("WAYLAND_DISPLAY"), SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : "",
+               SDL_GetError());
+    else
+        Report("can't reach the display %s: %s", SDL_getenv("DISPLAY"), SDL_GetError());
     return false;
 }
 
@@ -221,9 +270,13 @@ Uint32 ModeFlags(int width, int height) {
 } // namespace
 
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
-    if (!title || width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide)
+    if (!title || g_window) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
+        Report("can't make a window of %d x %d (each side from 1 to %d)", width, height,
+               kMaxWindowSide);
         return nullptr;
-    if (g_window || !EnsureVideo()) return nullptr;
+    }
+    if (!EnsureVideo()) return nullptr;
     Window* window = new Window;
     window->title = title;
     window->width = width;
@@ -231,6 +284,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     window->style = style;
     const Uint32 extra = style == WindowStyle::Popup ? ModeFlags(width, height) : 0;
     if (!CreateSdlWindow(window, PixelFormat{}, extra | SDL_WINDOW_HIDDEN)) {
+        Report("can't make a window of %d x %d: %s", width, height, SDL_GetError());
         delete window;
         return nullptr;
     }
@@ -279,7 +333,10 @@ bool SetPixelFormat(Window* window, int formatIndex) {
 GLContext* CreateContext(Window* window) {
     if (!window || !window->formatSet) return nullptr;
     SDL_GLContext sdl = SDL_GL_CreateContext(window->sdl);
-    if (!sdl) return nullptr;
+    if (!sdl) {
+        Report("can't make an OpenGL context: %s", SDL_GetError());
+        return nullptr;
+    }
     return new GLContext{sdl, window};
 }
 
@@ -318,16 +375,123 @@ void PostQuitMessage(int code) {
 
 // ---- user interface ------------------------------------------------------------------------
 
-void MessageBox(const char* text, const char* caption) {
-    // SDL's message box runs its own modal loop and works before the video
-    // subsystem is up.
-    const int attempts = DisplayNamed() ? kVideoAttempts : 1;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
-                                     nullptr) == 0)
-            return;
-        SDL_Delay(kVideoRetryMs); // the display turned the box away: try again
+// SDL shows its message box from a process of its own (X11: a fork that
+// draws the box and reports the button; Wayland: a dialog program) and waits
+// for it, taking no signal as a reason to stop. So while a box is up SIGINT
+// and SIGTERM come here instead: the handler kills the box's process, which
+// ends SDL's wait, and the game is asked to close. The box's process makes
+// itself known through a fork hook; a page shared with it carries its pid
+// one way and the request to end the other, so that a signal that comes just
+// as the box's process starts is never lost (whichever of the two looks
+// second sees the other's mark).
+namespace {
+
+struct BoxWatch {
+    std::atomic<pid_t> child{0}; // the process showing the box, once it runs
+    std::atomic<int> stop{0};    // SIGINT or SIGTERM came while the box was up
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+BoxWatch* g_boxWatch = nullptr;    // MAP_SHARED: the box's process writes to it
+volatile sig_atomic_t g_boxUp = 0; // a box is being shown (copied into a fork)
+bool g_endRequested = false;       // a signal ended a box: no more boxes, close
+
+void StopBox(int) {
+    g_boxWatch->stop.store(1);
+    const pid_t child = g_boxWatch->child.load();
+    if (child > 0) kill(child, SIGKILL);
+}
+
+// In every child forked while a box is up (only async-signal-safe calls).
+void BoxChildStarts() {
+    if (!g_boxUp) return;
+    g_boxUp = 0; // the forks this one makes are not the box
+    struct sigaction plain;
+    std::memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &plain, nullptr);
+    sigaction(SIGTERM, &plain, nullptr);
+    g_boxWatch->child.store(getpid());
+    if (g_boxWatch->stop.load()) _exit(1);
+}
+
+bool WatchBoxes() {
+    if (g_boxWatch) return true;
+    void* page =
+        mmap(nullptr, sizeof(BoxWatch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return false;
+    g_boxWatch = new (page) BoxWatch;
+    pthread_atfork(nullptr, nullptr, BoxChildStarts);
+    return true;
+}
+
+// Holds SIGINT and SIGTERM for the box while it lives; the handlers before
+// (SDL's own, once video is up) come back afterwards.
+class BoxSignals {
+public:
+    explicit BoxSignals(bool watching) : watching_(watching) {
+        if (!watching_) return;
+        g_boxWatch->child.store(0);
+        g_boxWatch->stop.store(0);
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = StopBox;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+        g_boxUp = 1;
     }
+    ~BoxSignals() {
+        if (!watching_) return;
+        g_boxUp = 0;
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+        g_boxWatch->child.store(0);
+    }
+    bool Stopped() const { return watching_ && g_boxWatch->stop.load(); }
+
+private:
+    bool watching_;
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+} // namespace
+
+void MessageBox(const char* text, const char* caption) {
+    if (!text) text = "";
+    if (!caption) caption = "";
+    // The text goes to stderr whether or not the box can be shown (an X server
+    // without core fonts, a desktop without a dialog program): either way the
+    // game goes on as after OK.
+    std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
+    if (g_endRequested) return; // the game is closing: no more boxes
+    bool stopped = false;
+    {
+        BoxSignals signals(WatchBoxes());
+        // SDL's message box runs its own modal loop and works before the video
+        // subsystem is up. A loaded display can turn the box away for a
+        // moment: try again for a second.
+        const int attempts = DisplayNamed() ? kVideoAttempts : 1;
+        for (int attempt = 0; attempt < attempts && !signals.Stopped(); ++attempt) {
+            if (attempt > 0) SDL_Delay(kVideoRetryMs);
+            if (signals.Stopped()) break;
+            if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0) break;
+        }
+        stopped = signals.Stopped();
+    }
+    if (stopped) {
+        // As if the window's close box had been pressed: the game ends through
+        // its own shutdown, with 0, the display mode and the cursor restored.
+        g_endRequested = true;
+        Message message;
+        message.type = MessageType::Close;
+        Post(message);
+    }
+}
+
+void ReportFailure(const char* line) {
+    std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
 }
 
 int ShowCursor(bool show) {

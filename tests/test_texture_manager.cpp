@@ -255,6 +255,32 @@ TEST_F(TextureManagerTest, RefusalsChangeNoEntry) {
     }
 }
 
+// A failed load leaves one line on the error stream per file, however often
+// the file is asked for (a screen built again, the same picture twice); the
+// line names the file even when the reason doesn't.
+TEST_F(TextureManagerTest, EachFailedFileIsReportedOnce) {
+    manager->reportedFailures.clear();
+    const size_t before = plat::script::FailureReports().size();
+    const std::string missing = (s_dir->path / "missing.tga").string();
+    const std::string odd = Tga("odd.tga", fixtures::Pattern(3, 4, 3));
+    const std::string fine = Tga("fine.tga", fixtures::Pattern(4, 4, 3));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(manager->LoadTexture(missing.c_str(), -1, false), -1);
+        EXPECT_EQ(manager->LoadTexture(odd.c_str(), -1, false), -1);
+        EXPECT_EQ(manager->LoadTexture("Data/picture.jpg", -1, false), -1);
+        const int name = manager->LoadTexture(fine.c_str(), -1, false);
+        EXPECT_GT(name, 0);
+        manager->ReleaseTexture(name);
+    }
+    const std::vector<std::string> lines(plat::script::FailureReports().begin() + long(before),
+                                         plat::script::FailureReports().end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "ERROR : [" + missing + "] File Not Found!",
+                         "[" + odd + "] ERROR : Improper Dimension",
+                         "[Data/picture.jpg] ERROR : Unable to load extension [JPG]",
+                     }));
+}
+
 TEST_F(TextureManagerTest, EndingsAreReadInAnyCaseWithOrWithoutADot) {
     const Image image = fixtures::Pattern(2, 4, 3, 4);
     const std::vector<uint8_t> tga = fixtures::MakeTga(image);

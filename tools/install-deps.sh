@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, through sudo when not root.
 #
-#   tools/install-deps.sh          the play set: build the game and its art, play it
-#   tools/install-deps.sh --test   the play set and the test set (unit, end-to-end,
-#                                  sanitizer, fuzz and benchmark runs)
+#   tools/install-deps.sh             the play set: build the game and its art, play it
+#   tools/install-deps.sh --package   and what cpack needs to make the .deb
+#   tools/install-deps.sh --test      the play set and the test set (unit, end-to-end,
+#                                     sanitizer, fuzz, package and benchmark runs)
 set -euo pipefail
 
 play=(
@@ -13,7 +14,9 @@ play=(
     libfreetype-dev fonts-dejavu-core
     libpng-dev
 )
+package=(dpkg-dev file)
 test=(
+    "${package[@]}" desktop-file-utils
     clang-19 libclang-rt-19-dev llvm-19
     libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -23,9 +26,10 @@ test=(
 packages=("${play[@]}")
 case "${1:-}" in
 "") ;;
+--package) packages+=("${package[@]}") ;;
 --test) packages+=("${test[@]}") ;;
 *)
-    echo "usage: $0 [--test]" >&2
+    echo "usage: $0 [--package | --test]" >&2
     exit 2
     ;;
 esac
