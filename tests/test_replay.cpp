@@ -25,6 +25,11 @@ TEST(ReplayScript, RefusesBadLinesNamingTheLine) {
         {"key up sideways", "line 1: key: key takes down or up"},
         {"focus maybe", "line 1: focus: focus takes on or off"},
         {"move 1 99999999999", "line 1: move: not a number: 99999999999"},
+        // A wait the clock can never finish (a negative step counts as 0).
+        {"step 0\nframe\nwait 100",
+         "line 3: wait: the clock doesn't advance (step 0), so the wait would never end"},
+        {"step -5\nwait 1",
+         "line 2: wait: the clock doesn't advance (step 0), so the wait would never end"},
     };
     for (const BadLine& c : cases) {
         std::vector<replay::Command> commands;

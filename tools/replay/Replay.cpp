@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <png.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,6 +14,12 @@
 
 namespace replay {
 namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal) {
+    g_signal = signal;
+}
 
 bool ToInt(const std::string& text, int* value) {
     char* end = nullptr;
@@ -99,10 +106,24 @@ bool CheckArgs(const Command& c, std::string* why) {
 
 } // namespace
 
+void WatchSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    action.sa_flags = SA_RESETHAND; // the second signal takes its default course
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int Interrupted() {
+    return g_signal;
+}
+
 bool Parse(const std::string& text, std::vector<Command>* commands, std::string* error) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
+    int step = 16; // as the run will have it, so that a wait that can't end is refused here
     while (std::getline(lines, line)) {
         ++number;
         const size_t hash = line.find('#');
@@ -113,7 +134,18 @@ bool Parse(const std::string& text, std::vector<Command>* commands, std::string*
         if (!(words >> command.name)) continue;
         for (std::string word; words >> word;) command.args.push_back(word);
         std::string why;
-        if (!CheckArgs(command, &why)) {
+        if (CheckArgs(command, &why)) {
+            int value = 0;
+            if (command.name == "step") {
+                ToInt(command.args[0], &value);
+                step = value < 0 ? 0 : value; // as the run takes it
+            } else if (command.name == "wait" && step == 0) {
+                ToInt(command.args[0], &value);
+                if (value > 0)
+                    why = "the clock doesn't advance (step 0), so the wait would never end";
+            }
+        }
+        if (!why.empty()) {
             if (error) *error = "line " + std::to_string(number) + ": " + command.name + ": " + why;
             return false;
         }
@@ -157,6 +189,10 @@ Result Run(const std::vector<Command>& commands, uint32_t startMs) {
     bool running = true;
     int exitCode = 0;
     auto pass = [&]() {
+        if (running && Interrupted()) {
+            result.interrupted = Interrupted();
+            running = false;
+        }
         if (!running) return;
         plat::script::AdvanceTime(uint32_t(step));
         if (!PumpMessages(&exitCode)) running = false;
@@ -174,8 +210,13 @@ Result Run(const std::vector<Command>& commands, uint32_t startMs) {
             const int count = c.args.empty() ? 1 : a;
             for (int i = 0; i < count && running; ++i) pass();
         } else if (n == "wait") {
-            const uint32_t until = plat::script::Time() + uint32_t(a < 0 ? 0 : a);
-            while (running && plat::script::Time() < until) pass();
+            // Counted modulo 2^32, so a wait across the counter's wrap ends too.
+            const uint32_t from = plat::script::Time(), span = uint32_t(a < 0 ? 0 : a);
+            if (step == 0 && span > 0) {
+                result.error = "line " + std::to_string(c.line) + ": wait with step 0 can't end";
+                break;
+            }
+            while (running && plat::script::Time() - from < span) pass();
         } else if (n == "time") {
             plat::script::AdvanceTime(uint32_t(a < 0 ? 0 : a));
         } else if (n == "move") {

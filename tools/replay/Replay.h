@@ -36,9 +36,17 @@ struct Command {
 // Parses a script; false with a message naming the line on a bad command.
 bool Parse(const std::string& text, std::vector<Command>* commands, std::string* error);
 
+// SIGINT and SIGTERM end a run or a soak after the pass under way (a second
+// one ends the process at once). Call before anything starts SDL, which would
+// otherwise take the signals for quit events that no one here reads.
+void WatchSignals();
+// The signal that arrived since WatchSignals, or 0.
+int Interrupted();
+
 struct Result {
     int exitCode = 0;
     int frames = 0;
+    int interrupted = 0; // the signal that ended the run early, or 0
     std::vector<std::string> screenshots;
     std::string error; // empty when the run went through
 };

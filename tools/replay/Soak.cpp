@@ -1,5 +1,7 @@
 #include "Soak.h"
 
+#include "Replay.h"
+
 #include "app/Application.h"
 #include "graphics/TextureManager.h"
 #include "platform/script.h"
@@ -236,6 +238,7 @@ Report Run(const Options& options) {
     Depths depths;
     int warmEnd = -1;
     for (int frame = 0; frame < options.frames && running; ++frame) {
+        if ((report.interrupted = replay::Interrupted())) break;
         script::AdvanceTime(player.Act());
         running = PumpMessages(&exitCode);
         ++report.frames;
@@ -313,10 +316,14 @@ std::string Describe(const Options& options, const Report& r) {
                   "  resident memory: %ld KiB after the warm-up, peak %ld KiB (%+.3f%%), "
                   "%ld KiB at the end\n"
                   "  texture slots: %d when the level opened, %d at the end\n"
-                  "  %s\n",
+                  "  %s%s\n",
                   options.seed, r.frames, r.levelFrame, r.exitCode, r.clicks, r.drags,
                   r.rightClicks, r.keyPresses, r.focusLosses, r.resizes, r.glErrors, r.rssWarmKb,
                   r.rssPeakKb, r.Growth() * 100, r.rssEndKb, r.slotsAtLevel, r.slotsAtEnd,
+                  r.interrupted ? ("interrupted after " + std::to_string(r.frames) + " of " +
+                                   std::to_string(options.frames) + " frames; ")
+                                      .c_str()
+                                : "",
                   r.Passed() ? "all checks held" : ("FAILED: " + r.failure).c_str());
     return text;
 }
