@@ -13,6 +13,7 @@
 // the loop runs unthrottled); SDL's offscreen and dummy video drivers (with no
 // display the game makes no window and ends with 1).
 #include "platform/input_devices.h"
+#include "platform/recorder.h"
 #include "platform/sdl_shared.h"
 
 #include <chrono>
@@ -165,7 +166,9 @@ bool BackendFailsStep(DeviceStep) {
     return false;
 }
 void BackendPumpInput() {
-    PumpEvents();
+    // The devices and the pointer read the state the last PeekMessage left:
+    // events are taken only there, between passes, so every read of one pass
+    // sees the same moment (and a recording can say it as one snapshot).
 }
 
 // ---- display modes ---------------------------------------------------------------
@@ -177,6 +180,7 @@ bool GetCurrentDisplayMode(DisplayMode* mode) {
     mode->width = current.w;
     mode->height = current.h;
     mode->bitsPerPixel = int(SDL_BITSPERPIXEL(current.format));
+    if (rec::g_on) rec::DisplayRead(*mode);
     return true;
 }
 
@@ -192,6 +196,7 @@ bool ChangeDisplayMode(int width, int height) {
             g_pendingMode = mode;
             g_pendingMode.format = desktop.format; // the depth stays the desktop's
             g_modeChanged = true;
+            if (rec::g_on) rec::ModeGranted(width, height);
             return true;
         }
     }
@@ -241,6 +246,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     SDL_ShowWindow(window->sdl);
     SDL_RaiseWindow(window->sdl);
     g_window = window;
+    if (rec::g_on) rec::WindowMade(width, height, style);
     return window;
 }
 
@@ -303,7 +309,11 @@ void SwapBuffers(Window* window) {
 
 bool PeekMessage(Message* message) {
     if (g_queue.empty()) PumpEvents();
-    if (g_queue.empty()) return false;
+    if (g_queue.empty()) {
+        if (rec::g_on) rec::PassBegins(); // the loop's idle turn comes next
+        return false;
+    }
+    if (rec::g_on) rec::Taken(g_queue.front());
     if (message) *message = g_queue.front();
     g_queue.pop_front();
     return true;
@@ -319,6 +329,7 @@ void PostQuitMessage(int code) {
 // ---- user interface ------------------------------------------------------------------------
 
 void MessageBox(const char* text, const char* caption) {
+    if (rec::g_on) rec::Box(text);
     // SDL's message box runs its own modal loop and works before the video
     // subsystem is up.
     const int attempts = DisplayNamed() ? kVideoAttempts : 1;
@@ -337,7 +348,6 @@ int ShowCursor(bool show) {
 }
 
 void GetCursorPos(int* x, int* y) {
-    PumpEvents();
     int gx = 0, gy = 0;
     if (g_window && g_window->sdl && SDL_GetMouseFocus() == g_window->sdl) {
         // Over the window the motion events are exact; SDL's global query may
@@ -350,6 +360,7 @@ void GetCursorPos(int* x, int* y) {
     } else if (g_videoReady) {
         SDL_GetGlobalMouseState(&gx, &gy);
     }
+    if (rec::g_on) rec::Pointer(gx, gy);
     if (x) *x = gx;
     if (y) *y = gy;
 }
@@ -360,7 +371,10 @@ int16_t GetKeyState(int virtualKey) {
 
 uint32_t TimeGetTime() {
     const auto elapsed = std::chrono::steady_clock::now() - g_start;
-    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    const auto ms =
+        uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    if (rec::g_on) rec::Time(ms);
+    return ms;
 }
 
 } // namespace plat

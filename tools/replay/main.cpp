@@ -1,12 +1,13 @@
 // tarvel-replay: runs the game headless from a script and writes the
 // screenshots it asks for.
 //
-//   tarvel-replay [--game DIR] SCRIPT
+//   tarvel-replay [--game DIR] [--shot FILE] SCRIPT
 //   tarvel-replay [--game DIR] --soak SEED FRAMES
 //
 // DIR is the game folder (options.txt and Data/; default: the current
 // directory); screenshot paths in the script are relative to the directory
-// the runner was started in. Prints one line per screenshot written, and exits
+// the runner was started in. --shot FILE writes the last frame the script
+// leaves (a recording's last pass) as if the script ended with `shot FILE`. Prints one line per screenshot written, and exits
 // with the game's exit code (2 on a bad script or a failed screenshot).
 //
 // --soak plays FRAMES frames of a random player seeded with SEED instead of a
@@ -28,7 +29,7 @@
 
 namespace {
 
-const char* const kUsage = "usage: tarvel-replay [--game DIR] SCRIPT\n"
+const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shot FILE] SCRIPT\n"
                            "       tarvel-replay [--game DIR] --soak SEED FRAMES\n"
                            "       tarvel-replay --help\n";
 
@@ -65,7 +66,7 @@ int Soak(const std::string& gameDir, const char* seed, const char* frames) {
 
 int main(int argc, char** argv) {
     replay::WatchSignals();
-    std::string gameDir = ".", scriptPath;
+    std::string gameDir = ".", scriptPath, lastShot;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "--game" && i + 1 < argc)
             gameDir = argv[++i];
+        else if (arg == "--shot" && i + 1 < argc)
+            lastShot = argv[++i];
         else if (arg == "--soak" && i + 2 < argc && scriptPath.empty()) {
             const int code = Soak(gameDir, argv[i + 1], argv[i + 2]);
             if (code >= 0) return code;
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvel-replay: %s: %s\n", scriptPath.c_str(), error.c_str());
         return 2;
     }
+    if (!lastShot.empty()) commands.push_back({"shot", {lastShot}, 0});
     // Screenshots land where the runner was started; the game runs in its folder.
     const std::filesystem::path here = std::filesystem::current_path();
     for (replay::Command& c : commands)
