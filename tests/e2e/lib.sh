@@ -13,9 +13,9 @@
 #                               make $E2E_WORK/NAME with options.txt holding
 #                               OPTIONS ("-" for no file) and Data -> GAME_DIR/Data;
 #                               prints its path
-#   e2e_start_game BINARY FOLDER
-#                               start BINARY in FOLDER on $DISPLAY; its pid in
-#                               E2E_GAME_PID
+#   e2e_start_game BINARY FOLDER [ARG...]
+#                               start BINARY (with ARGs) in FOLDER on $DISPLAY;
+#                               its pid in E2E_GAME_PID
 #   e2e_wait_window [NAME] [SECONDS]
 #                               wait until a window NAME (default "Tarvel v0.1")
 #                               exists (default $E2E_TIMEOUT s)
@@ -112,7 +112,7 @@ e2e_game_folder() {
 e2e_start_game() {
     local binary
     binary=$(realpath "$1") || e2e_fail "no game binary $1"
-    (cd "$2" && exec "$binary") &
+    (cd "$2" && shift 2 && exec "$binary" "$@") &
     E2E_GAME_PID=$!
     E2E_PIDS+=("$E2E_GAME_PID")
 }
