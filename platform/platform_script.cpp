@@ -4,7 +4,9 @@
 // millisecond clock, the pointer, buttons, keys and foreground set by the
 // script, window messages queued by the script, a configurable list of display
 // modes, a fault at every step that can fail, and a real Mesa OpenGL context
-// on SDL's offscreen video driver (no display needed).
+// on SDL's offscreen video driver (no display needed). It feeds the recorder
+// (platform/recorder.h) as the SDL backend does, so recordings can be tested
+// headless.
 // Doesn't support: anything on a real screen; message boxes are recorded, not
 // shown; the window's size changes only through script::Resize.
 #include "platform/input_devices.h"

@@ -7,7 +7,10 @@
 // message box, the system cursor's visibility, the desktop pointer position
 // (from the window's own motion events while the pointer is over it), the
 // keyboard and the mouse buttons as snapshot devices that follow the window's
-// input focus, and a steady millisecond clock.
+// input focus, and a steady millisecond clock. Events are taken from SDL only
+// in PeekMessage, so every read of one pass of the loop sees the same moment;
+// what the game reads is handed to the recorder (platform/recorder.h) when
+// tarvel --record runs.
 // Doesn't support: more than the first display; display modes other than those
 // SDL lists for it; key repeat or text input; a swap interval (none is set, so
 // the loop runs unthrottled); SDL's offscreen and dummy video drivers (with no

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -163,27 +165,65 @@ TEST(Recorder, WritesWhatEachPassReadAndNothingForClockOnlyPasses) {
 
 TEST(Recorder, AFileThatCantBeWrittenGivesOneLineAndTheGamePlaysOn) {
     struct Case {
-        const char* path;
+        const char* path; // in the game folder
+        long sizeLimit;   // of any file the process writes; 0: none
         const char* line;
     };
     const Case cases[] = {
-        {"/nonexistent/run.replay",
-         "tarvel: can't record to /nonexistent/run.replay: No such file or directory\n"},
-        {"/dev/full", "tarvel: recording to /dev/full stopped: No space left on device\n"},
+        {"no/such/folder/run.replay", 0,
+         "tarvel: can't record to no/such/folder/run.replay: No such file or directory\n"},
+        {"/dev/full", 0, "tarvel: recording to /dev/full stopped: No space left on device\n"},
+        // The disk fills up while the game runs.
+        {"run.replay", 3000, "tarvel: recording to run.replay stopped: File too large\n"},
     };
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
     for (const Case& c : cases) {
-        harness::Game game;
+        harness::Game game(std::string("320 240 200 24 0"));
         testing::internal::CaptureStderr();
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        if (c.sizeLimit) {
+            rlimit limited = before;
+            limited.rlim_cur = rlim_t(c.sizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
         plat::StartRecording(c.path);
         ASSERT_TRUE(game.Start());
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 400; ++i) {
             script::SetCursor(i, i); // something to write on every pass
             ASSERT_TRUE(game.Frame());
         }
-        EXPECT_EQ(game.Close(), 0);
+        EXPECT_EQ(game.Close(), 0) << c.path;
         plat::StopRecording();
+        setrlimit(RLIMIT_FSIZE, &before);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     }
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// Ten minutes on the menu page without touching anything, at an uneven 4 to
+// 7 frames a second (the file's size follows the minutes, not the frames: a
+// run of clock-only passes is one line, cut every 5 s): a few kilobytes.
+TEST(Recorder, TenIdleMinutesOnTheMenuStayShort) {
+    harness::Game game(std::string("200 150 200 24 0"));
+    const std::string path = game.folder.path + "/idle.replay";
+    ASSERT_TRUE(plat::StartRecording(path.c_str()));
+    ASSERT_TRUE(game.Start());
+    script::SetCursor(100, 140);
+    // Past the two logo slides by their timeouts, onto the page.
+    uint32_t seed = 1;
+    const uint32_t end = script::Time() + 10 * 60 * 1000;
+    while (script::Time() < end) {
+        seed = seed * 1103515245u + 12345u;
+        ASSERT_TRUE(game.Frame(150 + (seed >> 16) % 101));
+    }
+    ASSERT_EQ(g_screens.state, MenuRunning);
+    ASSERT_EQ(g_screens.menu->phase, MenuShown);
+    EXPECT_EQ(game.Close(), 0);
+    plat::StopRecording();
+    const std::string text = ReadText(path);
+    RecordProperty("bytes", int(text.size()));
+    EXPECT_LT(text.size(), 4000u);
 }
 
 // A player's way from the logo into the level on a steady clock, with a few
