@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -224,6 +225,62 @@ TEST(Recorder, TenIdleMinutesOnTheMenuStayShort) {
     const std::string text = ReadText(path);
     RecordProperty("bytes", int(text.size()));
     EXPECT_LT(text.size(), 4000u);
+}
+
+// Start-up as the recording found it: its options.txt (or none, with the
+// box answered), the display's modes, the window. The replay runs from a
+// folder whose own options.txt says something else.
+TEST(Recorder, StartUpReplaysAsRecorded) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> options;
+        std::vector<std::string> lines; // expected among the recording's first lines
+    };
+    const Case cases[] = {
+        {"no options.txt",
+         std::nullopt,
+         {"options missing", "box Can't Open Options file, reverting to defaults.",
+          "window 640 480 framed"}},
+        {"a word first",
+         std::string("abc 9 # 1"),
+         {"options xxx 9 x 1", "box Can't Read Options File, reverting to defaults."}},
+        {"fullscreen",
+         std::string("800 600 200 24 1"),
+         {"options 800 600 200 24 1", "display 1024 768 24", "mode 800 600",
+          "window 800 600 popup"}},
+        {"a mode the display lacks",
+         std::string("640 400 200 24 1"),
+         {"display 1024 768 24", "box Display Mode Not Compatible"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PassState> played;
+        std::vector<std::string> boxes;
+        std::string text;
+        {
+            harness::Game game(c.options);
+            script::SetDisplayModes({{1024, 768, 24}, {800, 600, 24}});
+            const std::string path = game.folder.path + "/run.replay";
+            ASSERT_TRUE(plat::StartRecording(path.c_str()));
+            ASSERT_TRUE(game.Start());
+            for (int i = 0; i < 5 && game.Frame(); ++i) played.push_back(Observe());
+            if (!game.quit) {
+                EXPECT_EQ(game.Close(), 0);
+            }
+            plat::StopRecording();
+            boxes = script::MessageBoxes();
+            text = ReadText(path);
+        }
+        for (const std::string& line : c.lines)
+            EXPECT_NE(text.find(line + "\n"), std::string::npos) << c.name << ": " << line << "\n"
+                                                                 << text;
+        harness::GameFolder folder(std::string("320 200 200 16 0"));
+        std::string error;
+        const std::vector<PassState> replayed = Replay(text, &error);
+        EXPECT_EQ(error, "") << c.name;
+        EXPECT_EQ(replayed, played) << c.name;
+        EXPECT_EQ(script::MessageBoxes(), boxes) << c.name;
+        harness::ResetGame();
+    }
 }
 
 // A player's way from the logo into the level on a steady clock, with a few
