@@ -298,7 +298,7 @@ private:
 };
 
 std::string At(const Command& c) {
-    return "line " + std::to_string(c.line) + ": ";
+    return c.line > 0 ? "line " + std::to_string(c.line) + ": " : c.name + ": ";
 }
 
 } // namespace
