@@ -206,6 +206,15 @@ void WriteChanges() {
     was = now;
 }
 
+// To disk once a second of the game's clock at most, so that a crash loses
+// little.
+void MaybeWriteOut(uint32_t t) {
+    State& s = S();
+    if (t - s.lastFlush < kFlushMs) return;
+    s.lastFlush = t;
+    WriteOut();
+}
+
 void EndPass() {
     State& s = S();
     s.inPass = false;
@@ -218,7 +227,10 @@ void EndPass() {
     if (s.pending.empty() && SameState(s.pass, s.written) &&
         (readsAgree || !KeyStateKeyDown(s.pass))) {
         // Only the clock moved: part of a run.
-        if (s.idleCount > 0 && t - s.idleFirst >= kIdleRunMs) FlushIdle();
+        if (s.idleCount > 0 && t - s.idleFirst >= kIdleRunMs) {
+            FlushIdle();
+            MaybeWriteOut(t);
+        }
         if (s.idleCount == 0) s.idleFirst = t;
         ++s.idleCount;
         s.idleLast = t;
@@ -234,10 +246,7 @@ void EndPass() {
         length += size_t(std::snprintf(line + length, sizeof line - length, " %u", s.times[i]));
     line[length++] = '\n';
     Append(line, length);
-    if (t - s.lastFlush >= kFlushMs) {
-        s.lastFlush = t;
-        WriteOut();
-    }
+    MaybeWriteOut(t);
 }
 
 // The tokens of options.txt in the working directory, as the game will scan
@@ -245,30 +254,38 @@ void EndPass() {
 // digit or a sign turned into 'x' (the scan stops at any of them alike), so
 // that no text of the file can mean anything else in the script.
 std::string OptionsLine() {
-    FILE* file = std::fopen("options.txt", "r");
+    // Opened without waiting: a pipe of that name is no file the game reads.
+    const int fd = open("options.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-        std::fclose(file);
-        file = nullptr;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        return "options missing\n";
     }
-    if (!file) return "options missing\n";
+    if (fd < 0) return "options missing\n";
     std::string line = "options";
     int tokens = 0;
     bool inToken = false;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-            inToken = false;
-            continue;
+    char chunk[4096];
+    for (ssize_t n; tokens <= 5 && (n = read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
         }
-        if (!inToken) {
-            if (tokens == 5) break;
-            ++tokens;
-            inToken = true;
-            line += ' ';
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = chunk[i];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                inToken = false;
+                continue;
+            }
+            if (!inToken) {
+                if (++tokens > 5) break;
+                inToken = true;
+                line += ' ';
+            }
+            line += (c >= '0' && c <= '9') || c == '+' || c == '-' ? c : 'x';
         }
-        line += (c >= '0' && c <= '9') || c == '+' || c == '-' ? char(c) : 'x';
     }
-    std::fclose(file);
+    close(fd);
     return line + "\n";
 }
 
