@@ -13,7 +13,11 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace plat {
 namespace rec {
@@ -21,6 +25,57 @@ namespace rec {
 bool g_on = false;
 
 namespace {
+
+// The few file calls, on POSIX and on Windows. Opening never waits: a pipe
+// with no reader (or a pipe named options.txt) is refused, not waited for.
+#ifdef _WIN32
+using ssize_t = long;
+int OpenForWriting(const char* path) {
+    return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+int OpenRegularForReading(const char* path) {
+    const int fd = _open(path, _O_RDONLY | _O_BINARY);
+    struct _stat info;
+    if (fd >= 0 && (_fstat(fd, &info) != 0 || !(info.st_mode & _S_IFREG))) {
+        _close(fd);
+        return -1;
+    }
+    return fd;
+}
+ssize_t WriteSome(int fd, const char* data, size_t length) {
+    return _write(fd, data, unsigned(std::min<size_t>(length, 1u << 30)));
+}
+ssize_t ReadSome(int fd, char* data, size_t length) {
+    return _read(fd, data, unsigned(length));
+}
+void CloseFile(int fd) {
+    _close(fd);
+}
+#else
+int OpenForWriting(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+int OpenRegularForReading(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+ssize_t WriteSome(int fd, const char* data, size_t length) {
+    return write(fd, data, length);
+}
+ssize_t ReadSome(int fd, char* data, size_t length) {
+    return read(fd, data, length);
+}
+void CloseFile(int fd) {
+    close(fd);
+}
+#endif
 
 // A run of clock-only passes is cut after this much time, so that the file
 // on disk never lags the game by more than a few seconds of idling.
@@ -86,7 +141,7 @@ void Stop(int error) {
     if (error)
         std::fprintf(stderr, "tarvel: recording to %s stopped: %s\n", s.path.c_str(),
                      std::strerror(error));
-    if (s.fd >= 0) close(s.fd);
+    if (s.fd >= 0) CloseFile(s.fd);
     s.fd = -1;
     s.used = 0;
     g_on = false;
@@ -95,7 +150,7 @@ void Stop(int error) {
 bool WriteAll(const char* data, size_t length) {
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = write(S().fd, data + done, length - done);
+        const ssize_t n = WriteSome(S().fd, data + done, length - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             Stop(n < 0 ? errno : ENOSPC);
@@ -254,19 +309,13 @@ void EndPass() {
 // digit or a sign turned into 'x' (the scan stops at any of them alike), so
 // that no text of the file can mean anything else in the script.
 std::string OptionsLine() {
-    // Opened without waiting: a pipe of that name is no file the game reads.
-    const int fd = open("options.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(fd);
-        return "options missing\n";
-    }
+    const int fd = OpenRegularForReading("options.txt");
     if (fd < 0) return "options missing\n";
     std::string line = "options";
     int tokens = 0;
     bool inToken = false;
     char chunk[4096];
-    for (ssize_t n; tokens <= 5 && (n = read(fd, chunk, sizeof chunk)) != 0;) {
+    for (ssize_t n; tokens <= 5 && (n = ReadSome(fd, chunk, sizeof chunk)) != 0;) {
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -285,7 +334,7 @@ std::string OptionsLine() {
             line += (c >= '0' && c <= '9') || c == '+' || c == '-' ? c : 'x';
         }
     }
-    close(fd);
+    CloseFile(fd);
     return line + "\n";
 }
 
@@ -384,16 +433,12 @@ bool StartRecording(const char* path) {
     StopRecording();
     rec::State& s = rec::S();
     s.path = path ? path : "";
-    // Non-blocking only for the open: a pipe with no reader is refused rather
-    // than waited for.
-    const int fd =
-        open(s.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int fd = rec::OpenForWriting(s.path.c_str());
     if (fd < 0) {
         std::fprintf(stderr, "tarvel: can't record to %s: %s\n", s.path.c_str(),
                      std::strerror(errno));
         return false;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     s.fd = fd;
     s.used = 0;
     s.written = rec::Snapshot{};
