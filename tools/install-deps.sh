@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, when
-# any is missing. Uses sudo when not run as root.
+# Installs the Debian packages that are missing, through sudo when not root.
+#
+#   tools/install-deps.sh          the play set: build the game and its art, play it
+#   tools/install-deps.sh --test   the play set and the test set (unit, end-to-end,
+#                                  sanitizer, fuzz and benchmark runs)
 set -euo pipefail
 
-packages=(
+play=(
     cmake g++ make pkg-config
-    clang libclang-rt-14-dev llvm
     libsdl2-dev
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl1 libegl-dev
-    libfreetype-dev fonts-dejavu-core
-    libpng-dev libstb-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool x11-utils x11-apps imagemagick
+    libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+    libpng-dev
 )
+test=(
+    clang libclang-rt-14-dev llvm
+    libstb-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
+)
+
+packages=("${play[@]}")
+case "${1:-}" in
+"") ;;
+--test) packages+=("${test[@]}") ;;
+*)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -26,5 +42,7 @@ echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Others may be installing at the same time: wait for dpkg's lock.
+lock=(-o DPkg::Lock::Timeout=600)
+"${as_root[@]}" apt-get "${lock[@]}" update -qq
+"${as_root[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
