@@ -21,6 +21,7 @@ struct Launch {
     const char* gameDir = nullptr; // --game
     bool help = false;
     bool version = false;
+    const char* record = nullptr; // --record
 };
 
 struct Option {
@@ -33,6 +34,8 @@ struct Option {
 const Option kOptions[] = {
     {"--game", "DIR", "play the game folder DIR (its options.txt and Data/)",
      [](Launch& l, const char* value) { l.gameDir = value; }},
+    {"--record", "FILE", "write the run to FILE as a replay script (tarvel-replay plays it)",
+     [](Launch& l, const char* value) { l.record = value; }},
     {"--help", nullptr, "show this help and exit", [](Launch& l, const char*) { l.help = true; }},
     {"--version", nullptr, "print the version and exit",
      [](Launch& l, const char*) { l.version = true; }},
@@ -128,6 +131,14 @@ int main(int argc, char** argv) {
         std::printf("Tarvel %s\n", TARVEL_VERSION);
         return 0;
     }
+    // A relative FILE names a file in the folder the player started from, not
+    // in the game folder the game changes into.
+    std::string recordPath;
+    if (launch.record) {
+        std::error_code error;
+        recordPath = fs::absolute(launch.record, error).string();
+        if (error) recordPath = launch.record;
+    }
     if (launch.gameDir) {
         std::error_code error;
         fs::current_path(launch.gameDir, error);
@@ -139,6 +150,8 @@ int main(int argc, char** argv) {
     } else {
         FindGameFolder(argc > 0 ? argv[0] : nullptr);
     }
+    // A failure leaves its line on stderr and the game plays on.
+    if (!recordPath.empty()) plat::StartRecording(recordPath.c_str());
     static const char instanceToken = 0; // stands for the module handle
     return WinMain(&instanceToken, nullptr, nullptr, 0);
 }

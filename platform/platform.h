@@ -215,4 +215,17 @@ int Unacquire(InputDevice* device);
 // Copies the snapshot (size must match the data format) into data.
 int GetDeviceState(InputDevice* device, int size, void* data);
 
+// ---- recording -------------------------------------------------------------
+//
+// Writes what every pass of the loop reads from this layer to a file, as a
+// replay script that tarvel-replay plays back to the same frames (see
+// platform/recorder.h). The game above can't tell. Nothing is written for a
+// pass in which only the clock moved; the file is complete when the program
+// ends (normally, or by SIGINT or SIGTERM, which arrive as a close request).
+// A file that can't be made or written gives one line on stderr and the game
+// plays on unrecorded.
+bool StartRecording(const char* path);
+// Everything written and the file closed (at exit this happens by itself).
+void StopRecording();
+
 } // namespace plat

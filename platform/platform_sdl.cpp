@@ -7,7 +7,10 @@
 // message box, the system cursor's visibility, the desktop pointer position
 // (from the window's own motion events while the pointer is over it), the
 // keyboard and the mouse buttons as snapshot devices that follow the window's
-// input focus, and a steady millisecond clock.
+// input focus, and a steady millisecond clock. Events are taken from SDL only
+// in PeekMessage, so every read of one pass of the loop sees the same moment;
+// what the game reads is handed to the recorder (platform/recorder.h) when
+// tarvel --record runs.
 // Doesn't support: more than the first display; display modes other than those
 // SDL lists for it; key repeat or text input; a swap interval (none is set, so
 // the loop runs unthrottled); SDL's offscreen and dummy video drivers (asked
@@ -17,6 +20,7 @@
 // Every message-box text also goes to stderr, and so does every failure the
 // game can't show (ReportFailure): one line each, "tarvel: ...".
 #include "platform/input_devices.h"
+#include "platform/recorder.h"
 #include "platform/sdl_shared.h"
 
 #include <atomic>
@@ -214,7 +218,9 @@ bool BackendFailsStep(DeviceStep) {
     return false;
 }
 void BackendPumpInput() {
-    PumpEvents();
+    // The devices and the pointer read the state the last PeekMessage left:
+    // events are taken only there, between passes, so every read of one pass
+    // sees the same moment (and a recording can say it as one snapshot).
 }
 
 // ---- display modes ---------------------------------------------------------------
@@ -226,6 +232,7 @@ bool GetCurrentDisplayMode(DisplayMode* mode) {
     mode->width = current.w;
     mode->height = current.h;
     mode->bitsPerPixel = int(SDL_BITSPERPIXEL(current.format));
+    if (rec::g_on) rec::DisplayRead(*mode);
     return true;
 }
 
@@ -241,6 +248,7 @@ bool ChangeDisplayMode(int width, int height) {
             g_pendingMode = mode;
             g_pendingMode.format = desktop.format; // the depth stays the desktop's
             g_modeChanged = true;
+            if (rec::g_on) rec::ModeGranted(width, height);
             return true;
         }
     }
@@ -295,6 +303,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     SDL_ShowWindow(window->sdl);
     SDL_RaiseWindow(window->sdl);
     g_window = window;
+    if (rec::g_on) rec::WindowMade(width, height, style);
     return window;
 }
 
@@ -360,7 +369,11 @@ void SwapBuffers(Window* window) {
 
 bool PeekMessage(Message* message) {
     if (g_queue.empty()) PumpEvents();
-    if (g_queue.empty()) return false;
+    if (g_queue.empty()) {
+        if (rec::g_on) rec::PassBegins(); // the loop's idle turn comes next
+        return false;
+    }
+    if (rec::g_on) rec::Taken(g_queue.front());
     if (message) *message = g_queue.front();
     g_queue.pop_front();
     return true;
@@ -461,6 +474,7 @@ private:
 void MessageBox(const char* text, const char* caption) {
     if (!text) text = "";
     if (!caption) caption = "";
+    if (rec::g_on) rec::Box(text);
     // The text goes to stderr whether or not the box can be shown (an X server
     // without core fonts, a desktop without a dialog program): either way the
     // game goes on as after OK.
@@ -501,7 +515,6 @@ int ShowCursor(bool show) {
 }
 
 void GetCursorPos(int* x, int* y) {
-    PumpEvents();
     int gx = 0, gy = 0;
     if (g_window && g_window->sdl && SDL_GetMouseFocus() == g_window->sdl) {
         // Over the window the motion events are exact; SDL's global query may
@@ -514,6 +527,7 @@ void GetCursorPos(int* x, int* y) {
     } else if (g_videoReady) {
         SDL_GetGlobalMouseState(&gx, &gy);
     }
+    if (rec::g_on) rec::Pointer(gx, gy);
     if (x) *x = gx;
     if (y) *y = gy;
 }
@@ -524,7 +538,10 @@ int16_t GetKeyState(int virtualKey) {
 
 uint32_t TimeGetTime() {
     const auto elapsed = std::chrono::steady_clock::now() - g_start;
-    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    const auto ms =
+        uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    if (rec::g_on) rec::Time(ms);
+    return ms;
 }
 
 } // namespace plat

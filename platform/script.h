@@ -30,6 +30,9 @@ void Reset();
 // ---- time and input --------------------------------------------------------
 void SetTime(uint32_t ms);
 void AdvanceTime(uint32_t ms);
+// The next TimeGetTime calls answer these values in turn (each becomes the
+// time); later calls answer the last. SetTime and AdvanceTime drop the rest.
+void QueueTimes(const std::vector<uint32_t>& reads);
 uint32_t Time();
 void SetCursor(int x, int y);          // desktop pixels, y down; the mouse device sees the motion
 void SetButton(int button, bool down); // 0 left, 1 right, 2 middle, 3 fourth

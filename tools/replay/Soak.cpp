@@ -1,5 +1,7 @@
 #include "Soak.h"
 
+#include "Replay.h"
+
 #include "app/Application.h"
 #include "graphics/TextureManager.h"
 #include "platform/script.h"
@@ -305,6 +307,7 @@ Report Run(const Options& options) {
     std::vector<HeapSample> heap;
     heap.reserve(size_t(options.frames / 25 + 2));
     for (int frame = 0; frame < options.frames && running; ++frame) {
+        if ((report.interrupted = replay::Interrupted())) break;
         script::AdvanceTime(player.Act());
         running = PumpMessages(&exitCode);
         ++report.frames;
@@ -408,11 +411,15 @@ std::string Describe(const Options& options, const Report& r) {
                   "  heap in use: %ld KiB after the warm-up, %ld KiB at the end; over the second "
                   "half %+.1f bytes a frame (%d samples over %d frames)\n"
                   "  texture slots: %d when the level opened, %d at the end\n"
-                  "  %s\n",
+                  "  %s%s\n",
                   options.seed, r.frames, r.levelFrame, r.exitCode, r.clicks, r.drags,
                   r.rightClicks, r.keyPresses, r.focusLosses, r.resizes, r.glErrors, r.rssWarmKb,
                   r.rssPeakKb, r.Growth() * 100, r.rssEndKb, r.heapWarmKb, r.heapEndKb, r.heapSlope,
                   r.heapSamples, r.heapSpan, r.slotsAtLevel, r.slotsAtEnd,
+                  r.interrupted ? ("interrupted after " + std::to_string(r.frames) + " of " +
+                                   std::to_string(options.frames) + " frames; ")
+                                      .c_str()
+                                : "",
                   r.Passed() ? "all checks held" : ("FAILED: " + r.failure).c_str());
     return text;
 }

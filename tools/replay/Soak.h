@@ -66,6 +66,7 @@ struct Report {
     // What the player did.
     int clicks = 0, rightClicks = 0, drags = 0, keyPresses = 0, focusLosses = 0, resizes = 0;
     std::string failure; // the first check that failed; empty when all held
+    int interrupted = 0; // the signal that stopped the run early (SIGINT, SIGTERM), or 0
 
     bool Passed() const { return failure.empty(); }
     // Resident memory's peak after the warm-up above its size then.
