@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# tarvel.exe, the Windows program, under Wine on a 1024 x 768 Xvfb screen,
+# driven and checked like the Linux binary (lib.sh: xdotool only, screenshots
+# of the real screen against the game's own art):
+#   - the window "Tarvel v0.1" with an 800 x 600 client area shows the logo;
+#     clicks pass the logo and the title, the menu comes, a click on its top
+#     item starts the level; the close box ends the game with 0;
+#   - no options.txt: the "Error" box, dismissed with a click on OK, then the
+#     game runs at 640 x 480 and closes with 0;
+#   - fullscreen at a size the screen lacks: the "Display Mode Not Compatible"
+#     box, OK, exit 0; at the screen's own size: a 1024 x 768 popup at (0, 0);
+#   - a 0 x 0 window: no window, exit 1.
+# Run as `bash wine_e2e.sh TARVEL_EXE GAME_DIR` with WINE (the wine64 loader)
+# and XCLOSE in the environment; the Wine prefix is WINEPREFIX (default: in
+# the test's temporary folder), made ready once at the start, and every Wine
+# process of it is stopped at the end.
+set -uo pipefail
+exe=$1
+game_dir=$2
+source "$(dirname "$0")/lib.sh"
+
+e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert "${XCLOSE:-tarvel-xclose}"
+e2e_require_data "$game_dir"
+[ -n "${WINE:-}" ] && [ -x "$WINE" ] || { echo "skip: no Wine (WINE=${WINE:-})"; exit 77; }
+[ -f "$exe" ] || { echo "skip: no $exe"; exit 77; }
+wineserver=${WINESERVER:-$(dirname "$WINE")/wineserver}
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver) || e2e_fail "no wineserver beside $WINE"
+
+export WINEPREFIX=${WINEPREFIX:-$E2E_WORK/wine-prefix} WINEDEBUG=-all
+wine_cleanup() {
+    # Every process of the prefix, then the server itself: nothing of Wine
+    # outlives the test.
+    "$wineserver" -k 2>/dev/null
+    timeout 10 "$wineserver" -w 2>/dev/null
+    e2e_cleanup
+}
+trap wine_cleanup EXIT
+
+data=$game_dir/Data
+mean_of() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -resize '1x1!' -depth 8 txt:- |
+        sed -n '2s/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p'
+}
+close_to() {
+    local a=($1) b=($2) tolerance=${3:-24} i d
+    for i in 0 1 2; do
+        d=$(((${a[$i]%.*} - ${b[$i]%.*})))
+        [ ${d#-} -le "$tolerance" ] || return 1
+    done
+}
+art_mean() {
+    e2e_tga_png "$data/$1" "$E2E_WORK/art.png" || e2e_fail "cannot read $1"
+    mean_of "$E2E_WORK/art.png" "${@:2}"
+}
+# Areas of the 800 x 600 client area (y down), as the Linux path test has them.
+want_logo=$(art_mean SlideShows/Logo/Logo.tga 0 60 800 400)
+want_title=$(art_mean SlideShows/Logo/Title.tga 0 60 800 400)
+want_frame=$(art_mean Menu/menu_background.tga 0 100 130 300)
+want_scene1=$(art_mean Menu/scene1.tga 320 0 180 360)
+want_level=$(art_mean Level1/Scene1/plate003-0.tga 560 20 220 380)
+
+shot=$E2E_WORK/shot.png
+client_x=0 client_y=0
+# Takes screenshots until an area of the client area is close to a reference.
+wait_area() {
+    local what=$1 x=$((client_x + $2)) y=$((client_y + $3)) w=$4 h=$5 want=$6 got
+    local end=$((SECONDS + E2E_TIMEOUT))
+    while :; do
+        e2e_screenshot "$shot"
+        got=$(mean_of "$shot" "$x" "$y" "$w" "$h")
+        close_to "$got" "$want" && return 0
+        [ $SECONDS -ge $end ] && e2e_fail "$what: area ${w}x$h+$x+$y is ($got), wanted about ($want)"
+        sleep 0.1
+    done
+}
+press() {
+    xdotool mousedown 1
+    sleep 0.08
+    xdotool mouseup 1
+    sleep 0.08
+}
+dismiss_box() {
+    e2e_wait_window Error || e2e_fail "$1: no 'Error' message box"
+    e2e_press_ok
+    e2e_wait_for "$E2E_TIMEOUT" eval '! xwininfo -name Error' || e2e_fail "$1: the box stayed up after OK"
+}
+expect_exit() {
+    local code
+    e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "$1: the game did not end"
+    wait "$E2E_GAME_PID"
+    code=$?
+    [ "$code" -eq "$2" ] || e2e_fail "$1: exit code $code, wanted $2"
+}
+
+# The game is started through Wine's loader, which becomes the game's process
+# (same pid, the program's exit code).
+runner=$E2E_WORK/tarvel-wine
+printf '#!/bin/sh\nexec "%s" "%s"\n' "$WINE" "$(realpath "$exe")" >"$runner"
+chmod +x "$runner"
+
+e2e_start_xvfb 1024x768x24
+
+# The prefix, once: a persistent server for the whole run, so that each start
+# of the game finds Wine ready. No Mono or Gecko installers are asked for.
+started=$SECONDS
+"$wineserver" -p || e2e_fail "wineserver does not start"
+WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot --init >/dev/null 2>&1 ||
+    e2e_fail "wineboot failed in $WINEPREFIX"
+echo "ok: Wine prefix ready in $((SECONDS - started)) s"
+
+# 1. The whole path, windowed.
+e2e_start_game "$runner" "$(e2e_game_folder path "800 600 200 24 0" "$game_dir")"
+e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
+read -r client_x client_y w h < <(e2e_geometry "Tarvel v0.1")
+[ "$w $h" = "800 600" ] || e2e_fail "client area ${w}x$h, wanted 800x600"
+# The pointer over the window (the devices follow the foreground window).
+xdotool mousemove 400 560
+wait_area "logo" 0 60 800 400 "$want_logo"
+echo "ok: 'Tarvel v0.1', 800x600 at ($client_x,$client_y), shows the logo"
+press
+wait_area "title after a click" 0 60 800 400 "$want_title"
+press
+wait_area "menu frame" 0 100 130 300 "$want_frame"
+wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
+echo "ok: clicks pass the logo and the title; the menu"
+# The game hit-tests the desktop position (the client area's offset is not
+# taken off, as in the original design): the top item answers at desktop
+# (300, 316) wherever the window's frame puts the client area.
+xdotool mousemove 300 316
+sleep 0.3
+press
+wait_area "level background" 560 20 220 380 "$want_level"
+echo "ok: a click on the top item starts the level"
+e2e_close_game
+echo "ok: the close box ends the game with 0"
+
+# 2. No options.txt: the box, a click on OK, then 640 x 480.
+e2e_start_game "$runner" "$(e2e_game_folder nooptions - "$game_dir")"
+dismiss_box "no options.txt"
+e2e_wait_window || e2e_fail "no options.txt: no game window after the box"
+read -r x y w h < <(e2e_geometry "Tarvel v0.1")
+[ "$w $h" = "640 480" ] || e2e_fail "no options.txt: client area ${w}x$h, wanted 640x480"
+e2e_close_game
+echo "ok: no options.txt: 'Error' box, OK, 640x480, closed with 0"
+
+# 3. Fullscreen at a size the screen lacks, then at its own size.
+e2e_start_game "$runner" "$(e2e_game_folder nomode "1000 700 200 24 1" "$game_dir")"
+dismiss_box "missing display mode"
+expect_exit "missing display mode" 0
+echo "ok: fullscreen 1000x700 on a 1024x768 screen: box, OK, exit 0"
+
+e2e_start_game "$runner" "$(e2e_game_folder fullscreen "1024 768 200 24 1" "$game_dir")"
+e2e_wait_window || e2e_fail "fullscreen: no game window"
+read -r x y w h < <(e2e_geometry "Tarvel v0.1")
+[ "$x $y $w $h" = "0 0 1024 768" ] || e2e_fail "fullscreen: window at $x,$y ${w}x$h"
+xwininfo -name Error >/dev/null 2>&1 && e2e_fail "fullscreen at the screen's size: a message box"
+e2e_close_game
+echo "ok: fullscreen at the screen's 1024x768: a popup at (0,0), closed with 0"
+
+# 4. No window can be made.
+e2e_start_game "$runner" "$(e2e_game_folder nowindow "0 0" "$game_dir")"
+expect_exit "0 x 0 window" 1
+echo "ok: 0x0 window: exit 1"
