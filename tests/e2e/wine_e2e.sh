@@ -79,10 +79,13 @@ press() {
     xdotool mouseup 1
     sleep 0.08
 }
+# Wine keeps a closed window's X window for a while, unmapped: a box is up
+# while its window is viewable.
+box_up() { xwininfo -name Error 2>/dev/null | grep -q 'Map State: IsViewable'; }
 dismiss_box() {
-    e2e_wait_window Error || e2e_fail "$1: no 'Error' message box"
+    e2e_wait_for "$E2E_TIMEOUT" box_up || e2e_fail "$1: no 'Error' message box"
     e2e_press_ok
-    e2e_wait_for "$E2E_TIMEOUT" eval '! xwininfo -name Error' || e2e_fail "$1: the box stayed up after OK"
+    e2e_wait_for "$E2E_TIMEOUT" eval '! box_up' || e2e_fail "$1: the box stayed up after OK"
 }
 expect_exit() {
     local code
@@ -103,7 +106,8 @@ e2e_start_xvfb 1024x768x24
 # The prefix, once: a persistent server for the whole run, so that each start
 # of the game finds Wine ready. No Mono or Gecko installers are asked for.
 started=$SECONDS
-"$wineserver" -p || e2e_fail "wineserver does not start"
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p 2>/dev/null || echo "(a server of $WINEPREFIX is running already: taking it)"
 WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot --init >/dev/null 2>&1 ||
     e2e_fail "wineboot failed in $WINEPREFIX"
 echo "ok: Wine prefix ready in $((SECONDS - started)) s"
@@ -153,7 +157,7 @@ e2e_start_game "$runner" "$(e2e_game_folder fullscreen "1024 768 200 24 1" "$gam
 e2e_wait_window || e2e_fail "fullscreen: no game window"
 read -r x y w h < <(e2e_geometry "Tarvel v0.1")
 [ "$x $y $w $h" = "0 0 1024 768" ] || e2e_fail "fullscreen: window at $x,$y ${w}x$h"
-xwininfo -name Error >/dev/null 2>&1 && e2e_fail "fullscreen at the screen's size: a message box"
+box_up && e2e_fail "fullscreen at the screen's size: a message box"
 e2e_close_game
 echo "ok: fullscreen at the screen's 1024x768: a popup at (0,0), closed with 0"
 
