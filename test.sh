@@ -5,18 +5,20 @@
 #      context, end-to-end runs of the real binary under Xvfb, the short soak;
 #   3. builds the suite again with AddressSanitizer, UndefinedBehaviorSanitizer
 #      and LeakSanitizer (clang) and runs it (without the Xvfb runs);
-#   4. a short libFuzzer run over the image readers.
+#   4. a short libFuzzer run over the image readers;
+#   5. tarvel.exe cross-built for Windows with mingw-w64 and its zip played
+#      under Wine on Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 jobs=$(nproc)
 
-tools/install-deps.sh
+tools/install-deps.sh --test
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE wine
 
 echo "== sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
@@ -35,3 +37,11 @@ if [ -x tests/fuzz/run_fuzz.sh ]; then
     echo "== fuzzing"
     tests/fuzz/run_fuzz.sh "$root/build-fuzz" "${TARVEL_FUZZ_SECONDS:-30}"
 fi
+
+echo "== Windows build under Wine"
+# The same -Wall -Wextra build for Windows (build/win64), the zip, and the
+# zip's tarvel.exe through the end-to-end checks under Wine.
+started=$SECONDS
+cmake --build build -j"$jobs" --target tarvel-win64-zip
+ctest --test-dir build --output-on-failure --timeout 300 -L wine
+echo "Windows build and Wine run: $((SECONDS - started)) s"

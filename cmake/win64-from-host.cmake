@@ -4,7 +4,8 @@
 #   cmake --build build --target tarvel-win64      # build/win64/game/: tarvel.exe, options.txt, Data/
 #   cmake --build build --target tarvel-win64-zip  # build/win64/tarvel-0.1-win64.zip
 # The cross build lives in build/win64 and takes its Data/ tree from the host's
-# generator. With Wine there, CTest's test wine_e2e (label "wine") plays it.
+# generator. With Wine there, CTest's test wine_e2e (label "wine") plays the
+# zip (build it first; test.sh's Windows stage does both).
 find_program(TARVEL_MINGW_CXX NAMES x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++)
 if(NOT TARVEL_MINGW_CXX)
     return()
@@ -25,7 +26,8 @@ ExternalProject_Add(tarvel-win64
     EXCLUDE_FROM_ALL ON
     DEPENDS game_data)
 add_custom_target(tarvel-win64-zip
-    COMMAND ${CMAKE_COMMAND} --build ${TARVEL_WIN64_DIR} --target package
+    COMMAND ${CMAKE_CPACK_COMMAND} --config ${TARVEL_WIN64_DIR}/CPackConfig.cmake -B ${TARVEL_WIN64_DIR}
+    WORKING_DIRECTORY ${TARVEL_WIN64_DIR}
     DEPENDS tarvel-win64
     VERBATIM)
 
@@ -34,7 +36,7 @@ find_program(TARVEL_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(TARVEL_WINE AND TARGET tarvel-xclose)
     add_test(NAME wine_e2e
         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/wine_e2e.sh
-            ${TARVEL_WIN64_DIR}/game/tarvel.exe ${TARVEL_WIN64_DIR}/game)
+            ${TARVEL_WIN64_DIR}/tarvel-${PROJECT_VERSION}-win64.zip)
     set_tests_properties(wine_e2e PROPERTIES
         ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;XCLOSE=$<TARGET_FILE:tarvel-xclose>"
         LABELS wine TIMEOUT 300 SKIP_RETURN_CODE 77)

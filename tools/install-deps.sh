@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, when
-# any is missing. Uses sudo when not run as root.
+# any is missing. Uses sudo when not run as root. With --test, also what only
+# the test command needs.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,16 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils x11-apps imagemagick
 )
+
+# The Windows program and its end-to-end run under Wine (test command only):
+# the mingw-w64 cross compiler with the Win32, WGL and DirectInput headers and
+# import libraries, Wine's 64-bit loader, and the X libraries Wine loads at run
+# time (display modes, pointer, cursor).
+windows_test_packages=(
+    g++-mingw-w64-x86-64 wine64
+    libxrandr2 libxi6 libxrender1 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
+)
+[ "${1:-}" = "--test" ] && packages+=("${windows_test_packages[@]}")
 
 missing=()
 for package in "${packages[@]}"; do

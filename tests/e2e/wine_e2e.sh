@@ -10,19 +10,24 @@
 #   - fullscreen at a size the screen lacks: the "Display Mode Not Compatible"
 #     box, OK, exit 0; at the screen's own size: a 1024 x 768 popup at (0, 0);
 #   - a 0 x 0 window: no window, exit 1.
-# Run as `bash wine_e2e.sh TARVEL_EXE GAME_DIR` with WINE (the wine64 loader)
-# and XCLOSE in the environment; the Wine prefix is WINEPREFIX (default: in
-# the test's temporary folder), made ready once at the start, and every Wine
-# process of it is stopped at the end.
+# Run as `bash wine_e2e.sh ZIP` with WINE (the wine64 loader) and XCLOSE in
+# the environment: the game is played from the unpacked zip (tarvel.exe,
+# options.txt and Data/ in one folder), as a player gets it. The Wine prefix is
+# WINEPREFIX (default: in the test's temporary folder), made ready once at the
+# start, and every Wine process of it is stopped at the end.
 set -uo pipefail
-exe=$1
-game_dir=$2
+zip=$1
 source "$(dirname "$0")/lib.sh"
 
-e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert "${XCLOSE:-tarvel-xclose}"
-e2e_require_data "$game_dir"
+e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert cmake "${XCLOSE:-tarvel-xclose}"
 [ -n "${WINE:-}" ] && [ -x "$WINE" ] || { echo "skip: no Wine (WINE=${WINE:-})"; exit 77; }
-[ -f "$exe" ] || { echo "skip: no $exe"; exit 77; }
+[ -f "$zip" ] || { echo "skip: no $zip"; exit 77; }
+mkdir -p "$E2E_WORK/unpacked"
+(cd "$E2E_WORK/unpacked" && cmake -E tar xf "$(realpath "$zip")") || e2e_fail "cannot unpack $zip"
+game_dir=$(find "$E2E_WORK/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+exe=$game_dir/tarvel.exe
+[ -f "$exe" ] && [ -f "$game_dir/options.txt" ] || e2e_fail "no tarvel.exe and options.txt in $zip"
+e2e_require_data "$game_dir"
 wineserver=${WINESERVER:-$(dirname "$WINE")/wineserver}
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver) || e2e_fail "no wineserver beside $WINE"
 
