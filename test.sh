@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite, from a clean checkout:
-#   1. installs the Debian packages that are missing (tools/install-deps.sh);
+#   1. installs the Debian packages that are missing, the play and the test set
+#      (tools/install-deps.sh --test);
 #   2. builds and runs every test through CTest: unit tests on a real Mesa
 #      context, end-to-end runs of the real binary under Xvfb, the short soak;
 #   3. builds the suite again with AddressSanitizer, UndefinedBehaviorSanitizer
@@ -16,7 +17,7 @@ jobs=$(nproc)
 tools/install-deps.sh --test
 
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE wine
 
@@ -29,7 +30,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # (it crashes itself, "Tracer caught signal 11", and fails the test).
 export LP_NUM_THREADS=0
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
-    -DTARVEL_SANITIZE=ON -DTARVEL_BENCH=OFF >/dev/null
+    -DTARVEL_SANITIZE=ON -DTARVEL_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE e2e
 

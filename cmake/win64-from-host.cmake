@@ -20,6 +20,7 @@ ExternalProject_Add(tarvel-win64
     CMAKE_ARGS
         -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
         -DCMAKE_BUILD_TYPE=Release
+        -DBUILD_TESTING=OFF
         -DTARVEL_DATA_DIR=${TARVEL_GAME_DIR}/Data
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""

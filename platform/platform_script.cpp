@@ -65,6 +65,20 @@ void DestroyWindowAndContexts() {
     }
 }
 
+// The offscreen driver's surface keeps the size it was made with, so a new
+// window of the new size, with the same pixel format, takes the old one's
+// place and the current context moves over to it. A size a window can't have
+// (a minimised window's 0, or more than the layer makes) keeps the surface.
+void ResizeSurface(int width, int height) {
+    if (!g_window || !g_window->sdl || width <= 0 || height <= 0 || width > kMaxWindowSide ||
+        height > kMaxWindowSide)
+        return;
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    const bool ours = current && SDL_GL_GetCurrentWindow() == g_window->sdl;
+    if (!CreateSdlWindow(g_window, g_window->format, SDL_WINDOW_HIDDEN)) return;
+    if (ours) SDL_GL_MakeCurrent(g_window->sdl, current);
+}
+
 } // namespace
 
 // ---- device hooks ----------------------------------------------------------
@@ -299,6 +313,7 @@ void Resize(int width, int height) {
     if (g_window) {
         g_window->width = width;
         g_window->height = height;
+        ResizeSurface(width, height);
     }
     Message message;
     message.type = MessageType::Size;

@@ -40,6 +40,7 @@ void SetFocus(bool foreground);        // losing it unacquires every device
 void PostClose();
 void PostPaint();
 // The window's client area becomes width x height and a Size message is queued.
+// The drawing surface takes the new size too (not for 0 or less).
 void Resize(int width, int height);
 
 // ---- the display -------------------------------------------------------------

@@ -225,6 +225,25 @@ TEST(MessageLoop, CloseEndsWithZeroAndRestoresTheCursor) {
     EXPECT_EQ(script::CursorCount(), 0);
 }
 
+TEST(MessageLoop, ResizeGivesTheSurfaceTheNewSize) {
+    Game game;
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(game.Frames(3));
+    // Larger and smaller than the window was made: the whole new area is
+    // drawn (the logo's light paper), up to its top-right corner.
+    for (const auto& [w, h] : {std::pair{1200, 900}, std::pair{400, 300}}) {
+        script::Resize(w, h);
+        ASSERT_TRUE(game.Frame());
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], w);
+        EXPECT_EQ(viewport[3], h);
+        const auto corner = harness::AverageColor(w - 40, h - 40, 30, 30);
+        EXPECT_GT(corner[0] + corner[1] + corner[2], 300.0) << w << " x " << h;
+    }
+    EXPECT_EQ(game.Close(), 0);
+}
+
 TEST(Projection, HeightZeroUsesOne) {
     Game game;
     ASSERT_TRUE(game.Start());

@@ -2,10 +2,12 @@
 // every file must have its exact TGA layout, the two runs the same bytes, and
 // the pictures the properties the game's drawing relies on (mask and image
 // pairs that agree, glyph cells that don't bleed, hot spots in the top-left
-// pixel, the panel atlas the right way up, screens told apart by colour).
+// pixel, the panel atlas the right way up, screens told apart by colour),
+// and the desktop icon is there at every size.
 #include "assetgen_path.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -54,6 +56,11 @@ const FileSpec kFiles[] = {
     {"Level1/Scene1/plate003-1.tga", 512, 1024, 24},
     {"Level1/Scene1/plate003-2.tga", 512, 1024, 24},
 };
+
+const int kIconSizes[] = {256, 128, 64, 48, 32};
+std::string IconPath(int n) {
+    return "icons/hicolor/" + std::to_string(n) + "x" + std::to_string(n) + "/apps/tarvel.png";
+}
 
 std::vector<uint8_t> ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -120,7 +127,8 @@ protected:
     static void SetUpTestSuite() {
         s_first = MakeTempDir();
         auto start = std::chrono::steady_clock::now();
-        s_ok = !s_first.empty() && RunGenerator({s_first.string()}) == 0;
+        s_ok = !s_first.empty() &&
+               RunGenerator({s_first.string(), "--icons", (s_first / "icons").string()}) == 0;
         s_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     static void TearDownTestSuite() {
@@ -141,7 +149,8 @@ TEST_F(GeneratedData, EveryFileHasItsExactTgaLayout) {
         EXPECT_EQ(b[0], 0) << "no image ID";
         EXPECT_EQ(b[1], 0) << "no colour map";
         EXPECT_EQ(b[2], 2) << "uncompressed true colour";
-        for (int i = 3; i < 12; ++i) EXPECT_EQ(b[i], 0) << "colour-map fields and origin, byte " << i;
+        for (int i = 3; i < 12; ++i)
+            EXPECT_EQ(b[i], 0) << "colour-map fields and origin, byte " << i;
         EXPECT_EQ(b[12] | b[13] << 8, f.width);
         EXPECT_EQ(b[14] | b[15] << 8, f.height);
         EXPECT_EQ(b[16], f.bits);
@@ -152,15 +161,16 @@ TEST_F(GeneratedData, EveryFileHasItsExactTgaLayout) {
 TEST_F(GeneratedData, TwoRunsWriteTheSameTreeByteForByte) {
     s_second = MakeTempDir();
     ASSERT_FALSE(s_second.empty());
-    ASSERT_EQ(RunGenerator({s_second.string()}), 0);
+    ASSERT_EQ(RunGenerator({s_second.string(), "--icons", (s_second / "icons").string()}), 0);
     std::set<std::string> written, expected;
-    for (const auto& e : fs::recursive_directory_iterator(s_first / "Data"))
-        if (e.is_regular_file()) written.insert(fs::relative(e.path(), s_first / "Data").string());
-    for (const FileSpec& f : kFiles) expected.insert(f.path);
+    for (const auto& e : fs::recursive_directory_iterator(s_first))
+        if (e.is_regular_file()) written.insert(fs::relative(e.path(), s_first).string());
+    for (const FileSpec& f : kFiles) expected.insert(std::string("Data/") + f.path);
+    for (int n : kIconSizes) expected.insert(IconPath(n));
     EXPECT_EQ(written, expected);
-    for (const FileSpec& f : kFiles)
-        EXPECT_TRUE(ReadBytes(s_first / "Data" / f.path) == ReadBytes(s_second / "Data" / f.path))
-            << f.path << " differs between two runs";
+    for (const std::string& f : expected)
+        EXPECT_TRUE(ReadBytes(s_first / f) == ReadBytes(s_second / f))
+            << f << " differs between two runs";
     // Loose on purpose: a busy test machine must not fail it, a generator
     // gone slow by an order of magnitude should.
     EXPECT_LT(s_seconds, 10.0);
@@ -169,11 +179,37 @@ TEST_F(GeneratedData, TwoRunsWriteTheSameTreeByteForByte) {
 TEST(AssetGenerator, RefusesABadCommandLineAndAnUnwritableFolder) {
     EXPECT_EQ(RunGenerator({}), 2);
     EXPECT_EQ(RunGenerator({"a", "b"}), 2);
+    EXPECT_EQ(RunGenerator({"--icons"}), 2) << "--icons without its folder";
     fs::path dir = MakeTempDir();
     ASSERT_FALSE(dir.empty());
     std::ofstream(dir / "file") << "x";
     EXPECT_NE(RunGenerator({(dir / "file").string()}), 0) << "the out folder is a file";
     fs::remove_all(dir);
+}
+
+// The icon: a PNG with an alpha channel at every size, a round emblem whose
+// corners are clear, whose middle is opaque and whose rim is anti-aliased.
+TEST_F(GeneratedData, IconIsARoundEmblemOnAClearGroundAtEverySize) {
+    for (int n : kIconSizes) {
+        SCOPED_TRACE(IconPath(n));
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&img, (s_first / IconPath(n)).c_str()))
+            << img.message;
+        EXPECT_EQ(int(img.width), n);
+        EXPECT_EQ(int(img.height), n);
+        EXPECT_TRUE(img.format & PNG_FORMAT_FLAG_ALPHA) << "the file has an alpha channel";
+        img.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+        ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) << img.message;
+        auto alpha = [&](int x, int y) { return int(px[(size_t(y) * n + x) * 4 + 3]); };
+        EXPECT_EQ(alpha(0, 0) + alpha(n - 1, 0) + alpha(0, n - 1) + alpha(n - 1, n - 1), 0);
+        EXPECT_EQ(alpha(n / 2, n / 2), 255);
+        int partial = 0;
+        for (int x = 0; x < n / 2; ++x) partial += alpha(x, n / 2) > 0 && alpha(x, n / 2) < 255;
+        EXPECT_GE(partial, 1) << "a soft edge, not a stair-stepped one";
+        EXPECT_LE(partial, n / 8) << "and not a blur";
+    }
 }
 
 // The masked technique multiplies the frame by the mask, then adds the image.

@@ -1,29 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, when
-# any is missing. Uses sudo when not run as root. With --test, also what only
-# the test command needs.
+# Installs the Debian packages that are missing, through sudo when not root.
+#
+#   tools/install-deps.sh          the play set: build the game and its art, play it
+#   tools/install-deps.sh --test   the play set and the test set (unit, end-to-end,
+#                                  sanitizer, fuzz and benchmark runs, and the
+#                                  Windows program under Wine)
 set -euo pipefail
 
-packages=(
+play=(
     cmake g++ make pkg-config
-    clang libclang-rt-14-dev llvm
     libsdl2-dev
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl1 libegl-dev
-    libfreetype-dev fonts-dejavu-core
-    libpng-dev libstb-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool x11-utils x11-apps imagemagick
+    libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+    libpng-dev
 )
-
-# The Windows program and its end-to-end run under Wine (test command only):
-# the mingw-w64 cross compiler with the Win32, WGL and DirectInput headers and
-# import libraries, Wine's 64-bit loader, and the X libraries Wine loads at run
-# time (display modes, pointer, cursor).
-windows_test_packages=(
+test=(
+    clang libclang-rt-14-dev llvm
+    libstb-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
+)
+# The Windows program and its end-to-end run (test set): the mingw-w64 cross
+# compiler with the Win32, WGL and DirectInput headers and import libraries,
+# Wine's 64-bit loader, and the X libraries Wine loads at run time (display
+# modes, pointer, cursor).
+windows=(
     g++-mingw-w64-x86-64 wine64
     libxrandr2 libxi6 libxrender1 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
 )
-[ "${1:-}" = "--test" ] && packages+=("${windows_test_packages[@]}")
+
+packages=("${play[@]}")
+case "${1:-}" in
+"") ;;
+--test) packages+=("${test[@]}" "${windows[@]}") ;;
+*)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -37,5 +51,7 @@ echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Others may be installing at the same time: wait for dpkg's lock.
+lock=(-o DPkg::Lock::Timeout=600)
+"${as_root[@]}" apt-get "${lock[@]}" update -qq
+"${as_root[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

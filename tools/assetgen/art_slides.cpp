@@ -11,11 +11,19 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-void Medallion(Canvas& cv, double cx, double cy, double r) {
-    SoftShadow(
-        cv, int(cx - r - 40), int(cy - r - 30), int(cx + r + 40), int(cy + r + 50),
-        [&](double px, double py) { return SdCircle(px, py, cx + 2, cy + 8, r); }, Rgb(96, 64, 40),
-        22, 0.45);
+} // namespace
+
+// The studio's emblem: a gold medallion round a dawn sky over mountains, drawn
+// to the 104-pixel design and scaled by r / 104 (at r = 104 every offset is
+// the design's own number).
+void DrawEmblem(Canvas& cv, double cx, double cy, double r, bool shadow) {
+    const double k = r / 104.0;
+    if (shadow)
+        SoftShadow(
+            cv, int(cx - r - 40 * k), int(cy - r - 30 * k), int(cx + r + 40 * k),
+            int(cy + r + 50 * k),
+            [&](double px, double py) { return SdCircle(px, py, cx + 2 * k, cy + 8 * k, r); },
+            Rgb(96, 64, 40), 22 * k, 0.45);
     int x0 = int(cx - r - 2), y0 = int(cy - r - 2), x1 = int(cx + r + 3), y1 = int(cy + r + 3);
     // The gold rim, lit from the top left.
     FillShape(
@@ -23,13 +31,13 @@ void Medallion(Canvas& cv, double cx, double cy, double r) {
         [&](double px, double py, double d) {
             double lit = Clamp01(0.5 - ((px - cx) + (py - cy)) / (2.8 * r));
             Col c = Mix(pal::GoldDark(), pal::GoldLight(), lit);
-            double bevel = Smoothstep(-3.0, -0.5, d) * 0.35;
+            double bevel = Smoothstep(-3.0 * k, -0.5 * k, d) * 0.35;
             return Mix(c, pal::GoldDark(), bevel);
         });
     double ri = r * 0.86;
     FillShape(
         cv, x0, y0, x1, y1,
-        [&](double px, double py) { return SdCircle(px, py, cx, cy, ri + 2.5); },
+        [&](double px, double py) { return SdCircle(px, py, cx, cy, ri + 2.5 * k); },
         [&](double, double, double) { return pal::GoldDark(); });
     // The night-to-dawn sky inside.
     auto disk = [&](double px, double py) { return SdCircle(px, py, cx, cy, ri); };
@@ -37,22 +45,31 @@ void Medallion(Canvas& cv, double cx, double cy, double r) {
         double t = Clamp01((py - (cy - ri)) / (1.6 * ri));
         Col c =
             Gradient({{0.0, Rgb(18, 26, 58)}, {0.55, Rgb(60, 40, 88)}, {1.0, Rgb(186, 88, 78)}}, t);
-        return Mix(c, Rgb(8, 10, 24), Smoothstep(-10, 0, d) * 0.5);
+        return Mix(c, Rgb(8, 10, 24), Smoothstep(-10 * k, 0, d) * 0.5);
     });
     // Sun, mountains and stars, all clipped to the inner disk.
     auto clip = [&](double d, double px, double py) { return std::max(d, disk(px, py)); };
+    auto at = [&](double dx, double dy) { return Pt{cx + dx * k, cy + dy * k}; };
     FillShape(
         cv, x0, y0, x1, y1,
-        [&](double px, double py) { return clip(SdCircle(px, py, cx + 18, cy + 6, 24), px, py); },
+        [&](double px, double py) {
+            return clip(SdCircle(px, py, cx + 18 * k, cy + 6 * k, 24 * k), px, py);
+        },
         [&](double, double py, double) {
-            return Mix(pal::GoldLight(), pal::Gold(), Clamp01((py - cy + 18) / 48));
+            return Mix(pal::GoldLight(), pal::Gold(), Clamp01((py - cy + 18 * k) / (48 * k)));
         });
-    std::vector<Pt> far = {{cx - ri, cy + 40}, {cx - 46, cy - 6},  {cx - 20, cy + 14},
-                           {cx + 10, cy - 30}, {cx + 56, cy + 26}, {cx + 76, cy + 12},
-                           {cx + ri, cy + 34}, {cx + ri, cy + ri}, {cx - ri, cy + ri}};
-    std::vector<Pt> near = {{cx - ri, cy + 46}, {cx - 56, cy + 30}, {cx - 10, cy + 56},
-                            {cx + 40, cy + 40}, {cx + ri, cy + 60}, {cx + ri, cy + ri},
-                            {cx - ri, cy + ri}};
+    std::vector<Pt> far = {{cx - ri, cy + 40 * k},
+                           at(-46, -6),
+                           at(-20, 14),
+                           at(10, -30),
+                           at(56, 26),
+                           at(76, 12),
+                           {cx + ri, cy + 34 * k},
+                           {cx + ri, cy + ri},
+                           {cx - ri, cy + ri}};
+    std::vector<Pt> near = {
+        {cx - ri, cy + 46 * k}, at(-56, 30),        at(-10, 56),       at(40, 40),
+        {cx + ri, cy + 60 * k}, {cx + ri, cy + ri}, {cx - ri, cy + ri}};
     FillShape(
         cv, x0, y0, x1, y1,
         [&](double px, double py) { return clip(SdPolygon(px, py, far), px, py); },
@@ -61,8 +78,8 @@ void Medallion(Canvas& cv, double cx, double cy, double r) {
             return Mix(Rgb(120, 70, 96), pal::Cream(), lit);
         });
     // Snow caps on the big peak.
-    std::vector<Pt> cap = {{cx - 8, cy - 17}, {cx + 10, cy - 30}, {cx + 27, cy - 13},
-                           {cx + 16, cy - 9}, {cx + 8, cy - 15},  {cx - 1, cy - 8}};
+    std::vector<Pt> cap = {at(-8, -17), at(10, -30), at(27, -13),
+                           at(16, -9),  at(8, -15),  at(-1, -8)};
     FillShape(
         cv, x0, y0, x1, y1, [&](double px, double py) { return SdPolygon(px, py, cap); },
         [&](double, double, double) { return Rgb(255, 250, 236); });
@@ -70,15 +87,19 @@ void Medallion(Canvas& cv, double cx, double cy, double r) {
         cv, x0, y0, x1, y1,
         [&](double px, double py) { return clip(SdPolygon(px, py, near), px, py); },
         [&](double, double py, double) {
-            return Mix(Rgb(58, 34, 62), Rgb(28, 18, 40), Clamp01((py - cy - 30) / 50));
+            return Mix(Rgb(58, 34, 62), Rgb(28, 18, 40), Clamp01((py - cy - 30 * k) / (50 * k)));
         });
     const double stars[][3] = {{-40, -48, 2.2}, {-62, -20, 1.5}, {-18, -64, 1.6}, {40, -50, 1.4}};
     for (const auto& s : stars)
         FillShape(
             cv, x0, y0, x1, y1,
-            [&](double px, double py) { return SdCircle(px, py, cx + s[0], cy + s[1], s[2]); },
+            [&](double px, double py) {
+                return SdCircle(px, py, cx + s[0] * k, cy + s[1] * k, s[2] * k);
+            },
             [&](double, double, double) { return Rgb(255, 240, 200); });
 }
+
+namespace {
 
 bool Logo(Typesetter& ts, const std::string& path, std::vector<Swatch>& swatches) {
     Canvas cv(1024, 1024);
@@ -94,7 +115,7 @@ bool Logo(Typesetter& ts, const std::string& path, std::vector<Swatch>& swatches
             cv.At(x, y) = c;
             cv.Alpha(x, y) = 1.0;
         }
-    Medallion(cv, 400, 230, 104);
+    DrawEmblem(cv, 400, 230, 104, true);
 
     TextStyle name;
     name.top = pal::Slate();

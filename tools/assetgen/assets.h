@@ -24,6 +24,13 @@ bool MakeSlides(Typesetter& ts, const std::string& data, std::vector<Swatch>& sw
 bool MakeMenu(Typesetter& ts, const std::string& data, std::vector<Swatch>& swatches);
 bool MakePanel(Typesetter& ts, const std::string& data);
 bool MakeLevel(const std::string& data, std::vector<Swatch>& swatches);
+// The desktop icon, DIR/hicolor/<N>x<N>/apps/tarvel.png for every size below.
+inline constexpr int kIconSizes[] = {256, 128, 64, 48, 32};
+bool MakeIcons(const std::string& dir);
+
+// The studio's emblem (the logo slide's medallion) centred on (cx, cy) with
+// outer radius r, with or without its soft drop shadow.
+void DrawEmblem(Canvas& cv, double cx, double cy, double r, bool shadow);
 
 // The cursor figures, shared by the cursor strip and the panel's buttons.
 // Each draws one figure with its hot spot at (ox, oy), `s` pixels per unit

@@ -1,10 +1,11 @@
-// tarvel-assetgen OUTDIR [--summary]
+// tarvel-assetgen [OUTDIR] [--summary] [--icons DIR]
 //
 // Writes the game's whole Data/ tree under OUTDIR: the font sheet, the
 // cursor strip, the logo slides, the menu pictures, the control-panel atlas
 // and the level plates. The output depends on nothing but this program and
 // the DejaVu fonts, so two runs give the same bytes. --summary prints the
-// average colour of every picture's shown area.
+// average colour of every picture's shown area. --icons writes the desktop
+// icon as DIR/hicolor/<N>x<N>/apps/tarvel.png.
 #include "assets.h"
 
 #include <cstdio>
@@ -19,20 +20,26 @@
 
 int main(int argc, char** argv) {
     const char* outDir = nullptr;
-    bool summary = false;
-    for (int i = 1; i < argc; ++i) {
+    const char* iconDir = nullptr;
+    bool summary = false, bad = false;
+    for (int i = 1; i < argc && !bad; ++i) {
         if (std::strcmp(argv[i], "--summary") == 0)
             summary = true;
-        else if (!outDir)
+        else if (std::strcmp(argv[i], "--icons") == 0 && i + 1 < argc && !iconDir)
+            iconDir = argv[++i];
+        else if (argv[i][0] != '-' && !outDir)
             outDir = argv[i];
         else
-            outDir = nullptr, argc = 0;
+            bad = true;
     }
-    if (!outDir || argc == 0) {
-        std::fprintf(stderr, "usage: tarvel-assetgen OUTDIR [--summary]\n"
-                             "writes OUTDIR/Data/... (every picture the game loads)\n");
+    if (bad || (!outDir && !iconDir) || (summary && !outDir)) {
+        std::fprintf(stderr, "usage: tarvel-assetgen [OUTDIR] [--summary] [--icons DIR]\n"
+                             "writes OUTDIR/Data/... (every picture the game loads)\n"
+                             "and DIR/hicolor/<N>x<N>/apps/tarvel.png (the desktop icon)\n");
         return 2;
     }
+    if (iconDir && !art::MakeIcons(iconDir)) return 1;
+    if (!outDir) return 0;
 
     const char* fontDir = std::getenv("TARVEL_FONT_DIR");
     art::Typesetter ts;

@@ -1,5 +1,7 @@
 #include "raster.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -365,6 +367,31 @@ bool WriteMaskPair(const std::string& imagePath, const std::string& maskPath, co
 
 bool WriteTga32(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
     return WriteFile(path, EncodeTga(w, h, rgba, 4));
+}
+
+bool WritePngRgba(const std::string& path, const Canvas& cv) {
+    std::vector<uint8_t> rgba(size_t(cv.w) * cv.h * 4);
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * cv.w + x) * 4];
+            double a = Clamp01(cv.Alpha(x, y));
+            int a8 = int(std::floor(a * 255.0 + 0.5));
+            const Col& c = cv.At(x, y); // premultiplied
+            double ch[3] = {c.r, c.g, c.b};
+            for (int k = 0; k < 3; ++k)
+                p[k] = a8 == 0 ? 0 : uint8_t(std::floor(Clamp01(ch[k] / a) * 255.0 + 0.5));
+            p[3] = uint8_t(a8);
+        }
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(cv.w);
+    img.height = png_uint_32(cv.h);
+    img.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr)) {
+        std::fprintf(stderr, "tarvel-assetgen: cannot write %s: %s\n", path.c_str(), img.message);
+        return false;
+    }
+    return true;
 }
 
 bool MakeDirs(const std::string& dir) {

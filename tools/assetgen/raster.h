@@ -178,6 +178,8 @@ Col Average(const Canvas& cv, int x0, int y0, int x1, int y1);
 bool WriteTga24(const std::string& path, const Canvas& cv);
 bool WriteMaskPair(const std::string& imagePath, const std::string& maskPath, const Canvas& cv);
 bool WriteTga32(const std::string& path, int w, int h, const std::vector<uint8_t>& rgbaTopDown);
+// A canvas as an 8-bit RGBA PNG with straight (not premultiplied) colour.
+bool WritePngRgba(const std::string& path, const Canvas& cv);
 
 bool MakeDirs(const std::string& dir);
 
