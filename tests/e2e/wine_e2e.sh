@@ -108,11 +108,13 @@ chmod +x "$runner"
 
 e2e_start_xvfb 1024x768x24
 
-# The prefix, once: a persistent server for the whole run, so that each start
-# of the game finds Wine ready. No Mono or Gecko installers are asked for.
+# The prefix, once: a server that stays between the runs of the game (for 20 s
+# after the last process ends, so that it goes away by itself even when this
+# script is killed before its cleanup), so that each start finds Wine ready.
+# No Mono or Gecko installers are asked for.
 started=$SECONDS
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p 2>/dev/null || echo "(a server of $WINEPREFIX is running already: taking it)"
+"$wineserver" -p20 2>/dev/null || echo "(a server of $WINEPREFIX is running already: taking it)"
 WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot --init >/dev/null 2>&1 ||
     e2e_fail "wineboot failed in $WINEPREFIX"
 echo "ok: Wine prefix ready in $((SECONDS - started)) s"
