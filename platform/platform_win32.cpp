@@ -10,7 +10,9 @@
 // the system cursor's own display counter (ShowCursor), GetCursorPos and
 // GetKeyState, timeGetTime counted from the program's start, and the
 // DirectInput 8 system keyboard and mouse with the standard data formats and
-// the cooperative levels the game asks for (foreground, non-exclusive).
+// the cooperative levels the game asks for (foreground, non-exclusive), and a
+// line "tarvel: ..." on stderr for each message box and each failure the game
+// can't show (a window or an OpenGL context that can't be made).
 // Doesn't support: more than the primary display; a swap interval (none is
 // set, so the loop runs unthrottled); console signals (a GUI program has no
 // console: the close box and the system's close command are the only close
@@ -43,7 +45,9 @@ constexpr int kVkLeft = VK_LEFT, kVkUp = VK_UP, kVkRight = VK_RIGHT, kVkDown = V
 
 #include "platform/platform.h"
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 
 namespace plat {
@@ -77,6 +81,8 @@ struct InputSystem {
 struct InputDevice {
     IDirectInputDevice8A* device = nullptr;
 };
+
+void ReportFailure(const char* line);
 
 namespace {
 
@@ -119,6 +125,16 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
+}
+
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    ReportFailure(line);
 }
 
 int InputCode(HRESULT result) {
@@ -166,8 +182,11 @@ void RestoreDisplayMode() {
 // ---- the window --------------------------------------------------------------------
 
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
-    if (!title || width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide)
+    if (!title || width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
+        Report("can't make a window of %d x %d (each side from 1 to %d)", width, height,
+               kMaxWindowSide);
         return nullptr;
+    }
     if (g_window) return nullptr;
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
@@ -191,7 +210,10 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     AdjustWindowRect(&rect, windowStyle, FALSE);
     HWND hwnd = CreateWindowExA(0, title, title, windowStyle, 0, 0, rect.right - rect.left,
                                 rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
-    if (!hwnd) return nullptr;
+    if (!hwnd) {
+        Report("can't make a window of %d x %d: error %lu", width, height, GetLastError());
+        return nullptr;
+    }
     Window* window = new Window;
     window->hwnd = hwnd;
     window->dc = GetDC(hwnd);
@@ -238,7 +260,10 @@ bool SetPixelFormat(Window* window, int formatIndex) {
 GLContext* CreateContext(Window* window) {
     if (!window || !window->formatSet) return nullptr;
     HGLRC rc = wglCreateContext(window->dc);
-    if (!rc) return nullptr;
+    if (!rc) {
+        Report("can't make an OpenGL context: error %lu", GetLastError());
+        return nullptr;
+    }
     return new GLContext{rc};
 }
 
@@ -290,7 +315,18 @@ void PostQuitMessage(int code) {
 // ---- user interface ------------------------------------------------------------------------
 
 void MessageBox(const char* text, const char* caption) {
-    MessageBoxA(nullptr, text ? text : "", caption ? caption : "", MB_OK);
+    if (!text) text = "";
+    if (!caption) caption = "";
+    // The text goes to the error stream as well: a program started from a
+    // console (or under Wine) shows it there even when no one sees the box.
+    std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
+    MessageBoxA(nullptr, text, caption, MB_OK);
+}
+
+void ReportFailure(const char* line) {
+    // A GUI program has an error stream only when its starter gave it one;
+    // without one the line goes nowhere, as nothing else can show it.
+    std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
 }
 
 int ShowCursor(bool show) {

@@ -9,7 +9,9 @@
 #     game runs at 640 x 480 and closes with 0;
 #   - fullscreen at a size the screen lacks: the "Display Mode Not Compatible"
 #     box, OK, exit 0; at the screen's own size: a 1024 x 768 popup at (0, 0);
-#   - a 0 x 0 window: no window, exit 1.
+#   - a 0 x 0 window: no window, exit 1;
+#   - each box and each unshowable failure leaves its line on stderr, a clean
+#     run nothing.
 # Run as `bash wine_e2e.sh ZIP` with WINE (the wine64 loader) and XCLOSE in
 # the environment: the game is played from the unpacked zip (tarvel.exe,
 # options.txt and Data/ in one folder), as a player gets it. The Wine prefix is
@@ -92,6 +94,13 @@ dismiss_box() {
     e2e_press_ok
     e2e_wait_for "$E2E_TIMEOUT" eval '! box_up' || e2e_fail "$1: the box stayed up after OK"
 }
+# The game's stderr in FOLDER is exactly LINE (one line, or nothing).
+expect_line() {
+    local got
+    # Windows' C runtime writes text with CR LF line ends.
+    got=$(tr -d '\r' <"$1/stderr.txt" 2>/dev/null)
+    [ "$got" = "$2" ] || e2e_fail "stderr was '$got', wanted '$2'"
+}
 expect_exit() {
     local code
     e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "$1: the game did not end"
@@ -101,9 +110,10 @@ expect_exit() {
 }
 
 # The game is started through Wine's loader, which becomes the game's process
-# (same pid, the program's exit code).
+# (same pid, the program's exit code); its stderr goes to stderr.txt in the
+# game folder.
 runner=$E2E_WORK/tarvel-wine
-printf '#!/bin/sh\nexec "%s" "%s"\n' "$WINE" "$(realpath "$exe")" >"$runner"
+printf '#!/bin/sh\nexec "%s" "%s" 2>stderr.txt\n' "$WINE" "$(realpath "$exe")" >"$runner"
 chmod +x "$runner"
 
 e2e_start_xvfb 1024x768x24
@@ -120,7 +130,8 @@ WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot --init >/dev/null 2>&1 ||
 echo "ok: Wine prefix ready in $((SECONDS - started)) s"
 
 # 1. The whole path, windowed.
-e2e_start_game "$runner" "$(e2e_game_folder path "800 600 200 24 0" "$game_dir")"
+folder=$(e2e_game_folder path "800 600 200 24 0" "$game_dir")
+e2e_start_game "$runner" "$folder"
 e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
 read -r client_x client_y w h < <(e2e_geometry "Tarvel v0.1")
 [ "$w $h" = "800 600" ] || e2e_fail "client area ${w}x$h, wanted 800x600"
@@ -143,21 +154,26 @@ press
 wait_area "level background" 560 20 220 380 "$want_level"
 echo "ok: a click on the top item starts the level"
 e2e_close_game
-echo "ok: the close box ends the game with 0"
+expect_line "$folder" ""
+echo "ok: the close box ends the game with 0; nothing on stderr"
 
 # 2. No options.txt: the box, a click on OK, then 640 x 480.
-e2e_start_game "$runner" "$(e2e_game_folder nooptions - "$game_dir")"
+folder=$(e2e_game_folder nooptions - "$game_dir")
+e2e_start_game "$runner" "$folder"
 dismiss_box "no options.txt"
 e2e_wait_window || e2e_fail "no options.txt: no game window after the box"
 read -r x y w h < <(e2e_geometry "Tarvel v0.1")
 [ "$w $h" = "640 480" ] || e2e_fail "no options.txt: client area ${w}x$h, wanted 640x480"
 e2e_close_game
+expect_line "$folder" "tarvel: Error: Can't Open Options file, reverting to defaults."
 echo "ok: no options.txt: 'Error' box, OK, 640x480, closed with 0"
 
 # 3. Fullscreen at a size the screen lacks, then at its own size.
-e2e_start_game "$runner" "$(e2e_game_folder nomode "1000 700 200 24 1" "$game_dir")"
+folder=$(e2e_game_folder nomode "1000 700 200 24 1" "$game_dir")
+e2e_start_game "$runner" "$folder"
 dismiss_box "missing display mode"
 expect_exit "missing display mode" 0
+expect_line "$folder" "tarvel: Error: Display Mode Not Compatible"
 echo "ok: fullscreen 1000x700 on a 1024x768 screen: box, OK, exit 0"
 
 e2e_start_game "$runner" "$(e2e_game_folder fullscreen "1024 768 200 24 1" "$game_dir")"
@@ -169,6 +185,8 @@ e2e_close_game
 echo "ok: fullscreen at the screen's 1024x768: a popup at (0,0), closed with 0"
 
 # 4. No window can be made.
-e2e_start_game "$runner" "$(e2e_game_folder nowindow "0 0" "$game_dir")"
+folder=$(e2e_game_folder nowindow "0 0" "$game_dir")
+e2e_start_game "$runner" "$folder"
 expect_exit "0 x 0 window" 1
+expect_line "$folder" "tarvel: can't make a window of 0 x 0 (each side from 1 to 16384)"
 echo "ok: 0x0 window: exit 1"
