@@ -11,7 +11,8 @@
 #     box, OK, exit 0; at the screen's own size: a 1024 x 768 popup at (0, 0);
 #   - a 0 x 0 window: no window, exit 1;
 #   - each box and each unshowable failure leaves its line on stderr, a clean
-#     run nothing.
+#     run nothing;
+#   - tarvel.exe loads no DLL but the system's own (statically linked).
 # Run as `bash wine_e2e.sh ZIP` with WINE (the wine64 loader) and XCLOSE in
 # the environment: the game is played from the unpacked zip (tarvel.exe,
 # options.txt and Data/ in one folder), as a player gets it. The Wine prefix is
@@ -30,6 +31,19 @@ game_dir=$(find "$E2E_WORK/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1
 exe=$game_dir/tarvel.exe
 [ -f "$exe" ] && [ -f "$game_dir/options.txt" ] || e2e_fail "no tarvel.exe and options.txt in $zip"
 e2e_require_data "$game_dir"
+
+# Statically linked: the only DLLs it loads are the system's own.
+objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
+if command -v "$objdump" >/dev/null; then
+    dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+    for dll in $dlls; do
+        case $dll in
+        KERNEL32.DLL | USER32.DLL | GDI32.DLL | OPENGL32.DLL | GLU32.DLL | DINPUT8.DLL | WINMM.DLL | MSVCRT.DLL) ;;
+        *) e2e_fail "tarvel.exe needs $dll, which a Windows machine doesn't have (all: $dlls)" ;;
+        esac
+    done
+    echo "ok: tarvel.exe loads only system DLLs: $dlls"
+fi
 wineserver=${WINESERVER:-$(dirname "$WINE")/wineserver}
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver) || e2e_fail "no wineserver beside $WINE"
 
