@@ -17,9 +17,12 @@
 // set, so the loop runs unthrottled); console signals (a GUI program has no
 // console: the close box and the system's close command are the only close
 // requests); DPI scaling (the system scales the window as for any program that
-// doesn't declare itself DPI-aware). Which pixel formats exist, and which one
-// is closest to a request, is the system's answer: ChoosePixelFormat picks the
-// closest format and gives 0 only when it has none at all.
+// doesn't declare itself DPI-aware); frames while the user drags or sizes the
+// window's frame or opens its system menu (the system's own modal loop runs
+// then, and the game's loop waits for it to end). Which pixel formats exist,
+// and which one is closest to a request, is the system's answer:
+// ChoosePixelFormat picks the closest format and gives 0 only when it has none
+// at all.
 //
 // Win32 spells several of the layer's names as macros (the A/W pairs of
 // PeekMessage and MessageBox, the VK_ key codes), so its headers come first and
