@@ -4,8 +4,8 @@
 #   cmake --build build --target tarvel-win64      # build/win64/game/: tarvel.exe, options.txt, Data/
 #   cmake --build build --target tarvel-win64-zip  # build/win64/tarvel-0.1-win64.zip
 # The cross build lives in build/win64 and takes its Data/ tree from the host's
-# generator. With Wine there, CTest's test wine_e2e (label "wine") plays the
-# zip (build it first; test.sh's Windows stage does both).
+# generator. With Wine there, CTest's test wine_e2e (labels "e2e" and "wine")
+# plays the zip (build it first; test.sh's Windows stage does both).
 find_program(TARVEL_MINGW_CXX NAMES x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++)
 if(NOT TARVEL_MINGW_CXX)
     return()
@@ -40,5 +40,5 @@ if(TARVEL_WINE AND TARGET tarvel-xclose)
             ${TARVEL_WIN64_DIR}/tarvel-${PROJECT_VERSION}-win64.zip)
     set_tests_properties(wine_e2e PROPERTIES
         ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;XCLOSE=$<TARGET_FILE:tarvel-xclose>"
-        LABELS wine TIMEOUT 300 SKIP_RETURN_CODE 77)
+        LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()
