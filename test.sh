@@ -6,7 +6,9 @@
 #      context, end-to-end runs of the real binary under Xvfb, the short soak;
 #   3. builds the suite again with AddressSanitizer, UndefinedBehaviorSanitizer
 #      and LeakSanitizer (clang) and runs it (without the Xvfb runs);
-#   4. a short libFuzzer run over the image readers.
+#   4. a short libFuzzer run over the image readers;
+#   5. tarvel.exe cross-built for Windows with mingw-w64 and its zip played
+#      under Wine on Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -21,7 +23,7 @@ export TARVEL_REQUIRE_ALL=1
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE wine
 
 echo "== sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
@@ -49,3 +51,11 @@ if [ -x tests/fuzz/run_fuzz.sh ]; then
     echo "== fuzzing"
     tests/fuzz/run_fuzz.sh "$root/build-fuzz" "${TARVEL_FUZZ_SECONDS:-30}"
 fi
+
+echo "== Windows build under Wine"
+# The same -Wall -Wextra build for Windows (build/win64), the zip, and the
+# zip's tarvel.exe through the end-to-end checks under Wine.
+started=$SECONDS
+cmake --build build -j"$jobs" --target tarvel-win64-zip
+ctest --test-dir build --output-on-failure --timeout 300 -L wine
+echo "Windows build and Wine run: $((SECONDS - started)) s"

@@ -4,7 +4,8 @@
 #   tools/install-deps.sh             the play set: build the game and its art, play it
 #   tools/install-deps.sh --package   and what cpack needs to make the .deb
 #   tools/install-deps.sh --test      the play set and the test set (unit, end-to-end,
-#                                     sanitizer, fuzz, package and benchmark runs)
+#                                     sanitizer, fuzz, package and benchmark runs, and
+#                                     the Windows program under Wine)
 set -euo pipefail
 
 play=(
@@ -22,12 +23,20 @@ test=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
 )
+# The Windows program and its end-to-end run (test set): the mingw-w64 cross
+# compiler with the Win32, WGL and DirectInput headers and import libraries,
+# Wine's 64-bit loader, and the X libraries Wine loads at run time (display
+# modes, pointer, cursor).
+windows=(
+    g++-mingw-w64-x86-64 wine64
+    libxrandr2 libxi6 libxrender1 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
+)
 
 packages=("${play[@]}")
 case "${1:-}" in
 "") ;;
 --package) packages+=("${package[@]}") ;;
---test) packages+=("${test[@]}") ;;
+--test) packages+=("${test[@]}" "${windows[@]}") ;;
 *)
     echo "usage: $0 [--package | --test]" >&2
     exit 2
