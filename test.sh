@@ -6,33 +6,56 @@
 #      context, end-to-end runs of the real binary under Xvfb, the short soak;
 #   3. builds the suite again with AddressSanitizer, UndefinedBehaviorSanitizer
 #      and LeakSanitizer (clang) and runs it (without the Xvfb runs);
-#   4. a short libFuzzer run over the image readers.
+#   4. a short libFuzzer run over the image readers;
+#   5. tarvel.exe cross-built for Windows with mingw-w64 and its zip played
+#      under Wine on Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 jobs=$(nproc)
 
 tools/install-deps.sh --test
+# Everything the tests need is installed now: a test that finds a GL context,
+# ImageMagick or the Data tree missing fails instead of skipping. Only the
+# image corpus tests skip, when ../shared/corpora is absent.
+export TARVEL_REQUIRE_ALL=1
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE wine
 
 echo "== sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Mesa's software rasteriser draws on the calling thread: LeakSanitizer's
-# stop-the-world tracer trips over llvmpipe's worker threads on small machines
-# (it crashes itself, "Tracer caught signal 11", and fails the test).
-export LP_NUM_THREADS=0
-CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
+# clang 19, not Debian's default clang 14: the leak check at exit walks every
+# thread's dynamic TLS, and the runtimes of clang 14 and 16 guess where a
+# block starts and ends from a glibc 2.19 layout. A block that glibc 2.36 got
+# from malloc at an address 16 past a page boundary (libLLVM's, once the GL
+# driver is loaded) is then read as ASan's own chunk header, and the tracer
+# crashes on the nonsense range ("Tracer caught signal 11"). clang 19 asks the
+# allocator for the block's bounds.
+# CMake keeps the compiler of a build folder's first run: one made with
+# another starts over.
+if ! grep -qs '^CMAKE_CXX_COMPILER:.*clang++-19$' build-sanitize/CMakeCache.txt; then
+    rm -rf build-sanitize
+fi
+CC=clang-19 CXX=clang++-19 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
     -DTARVEL_SANITIZE=ON -DTARVEL_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE e2e
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE "e2e|package"
 
 if [ -x tests/fuzz/run_fuzz.sh ]; then
     echo "== fuzzing"
     tests/fuzz/run_fuzz.sh "$root/build-fuzz" "${TARVEL_FUZZ_SECONDS:-30}"
 fi
+
+echo "== Windows build under Wine"
+# The same -Wall -Wextra build for Windows (build/win64), the zip, and the
+# zip's tarvel.exe through the end-to-end checks under Wine.
+started=$SECONDS
+cmake --build build -j"$jobs" --target tarvel-win64-zip
+ctest --test-dir build --output-on-failure --timeout 300 -L wine
+echo "Windows build and Wine run: $((SECONDS - started)) s"

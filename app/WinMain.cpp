@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 
@@ -61,14 +60,10 @@ int ScanOptions(FILE* file, int* values[5]) {
 } // namespace
 
 void ReadOptionsFile() {
-    FILE* file = std::fopen("options.txt", "r");
-    // A folder of that name opens on some systems, but there is nothing in it
-    // to read: it counts as a file that can't be opened.
-    struct stat info;
-    if (file && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
-        std::fclose(file);
-        file = nullptr;
-    }
+    // Only a regular file is read: a folder of that name has nothing in it to
+    // read, and a FIFO or a device would keep the game waiting, so they count
+    // as a file that can't be opened.
+    FILE* file = plat::OpenReadFile("options.txt");
     if (!file) {
         plat::MessageBox("Can't Open Options file, reverting to defaults.", "Error");
         return;

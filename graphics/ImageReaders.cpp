@@ -4,6 +4,7 @@
 // refused with a message instead of being read past its end or uploaded with
 // bytes that were never read.
 #include "graphics/TextureManager.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -222,7 +223,7 @@ uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int*
 
 uint8_t* TextureManager::ReadBmp(const char* path, int* width, int* height, int* bytesPerPixel,
                                  bool widen, int* pixelBytes) {
-    FileCloser file{std::fopen(path, "rb")};
+    FileCloser file{plat::OpenReadFile(path)};
     if (!file.file) {
         SetStatus("ERROR : [%s] File Not Found!", path);
         return nullptr;
@@ -309,7 +310,7 @@ uint8_t* TextureManager::ReadBmp(const char* path, int* width, int* height, int*
 
 uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int* bytesPerPixel,
                                  bool widen, int* pixelBytes) {
-    FileCloser file{std::fopen(path, "rb")};
+    FileCloser file{plat::OpenReadFile(path)};
     if (!file.file) {
         SetStatus("ERROR : [%s] File Not Found!", path);
         return nullptr;

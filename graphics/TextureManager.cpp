@@ -1,4 +1,5 @@
 #include "graphics/TextureManager.h"
+#include "platform/platform.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -79,8 +80,25 @@ TextureManager::ImageKind TextureManager::KindOfPath(const char* path, char endi
     return ImageKind::None;
 }
 
+void TextureManager::ReportFailedLoad(const char* path) {
+    if (!reportedFailures.insert(path).second) return;
+    // The reader's messages name the file, except those about its contents.
+    char line[sizeof statusText + 1024];
+    if (*path && std::strstr(statusText, path))
+        std::snprintf(line, sizeof line, "%s", statusText);
+    else
+        std::snprintf(line, sizeof line, "[%.1000s] %s", path, statusText);
+    plat::ReportFailure(line);
+}
+
 int TextureManager::LoadTexture(const char* path, int textureId, bool buildMipmaps) {
     if (!path) path = "";
+    const int name = Load(path, textureId, buildMipmaps);
+    if (name == -1) ReportFailedLoad(path);
+    return name;
+}
+
+int TextureManager::Load(const char* path, int textureId, bool buildMipmaps) {
     SetStatus("Beginning to Loading [%s]", path);
 
     char ending[4];

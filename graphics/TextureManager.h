@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 class TextureManager {
 public:
     char statusText[80]; // the last step's one-line message
     int32_t slotCount;   // entries in the slot table
     int32_t* slots;      // texture names in use, -1 for a free entry
+    // Paths whose failed load has gone to the error stream: one line per
+    // file, however often it is asked for.
+    std::set<std::string> reportedFailures;
 
     // The one manager, made at the first call. Makes no OpenGL call.
     static TextureManager* Instance();
@@ -55,5 +60,8 @@ public:
 
 private:
     TextureManager();
+    int Load(const char* path, int textureId, bool buildMipmaps);
+    // The failure in statusText, once per path, as one line on the error stream.
+    void ReportFailedLoad(const char* path);
     void SetStatus(const char* format, ...);
 };

@@ -7,21 +7,49 @@
 
 namespace {
 
-// Keyboard and mouse, opened in this order; the first failing step ends the
-// sequence and leaves the later devices unopened (null).
-bool OpenDevices(InputManager& in, plat::Window* window) {
+// Keyboard and mouse, opened in this order: in.openedSteps counts the steps
+// done so far. The sequence goes on from the step after the last one that
+// succeeded and stops at the first that fails, leaving the later devices
+// unopened (null); true once every step has succeeded.
+constexpr int kOpenSteps = 9;
+
+bool OpenDevices(InputManager& in) {
     constexpr int kCoop = plat::CoopNonExclusive | plat::CoopForeground;
-    if (plat::CreateInputSystem(&in.directInput) < 0) return false;
-    if (plat::CreateDevice(in.directInput, plat::DeviceKind::Keyboard, &in.keyboard) < 0)
-        return false;
-    if (plat::SetDataFormat(in.keyboard, plat::DataFormat::Keyboard) < 0) return false;
-    if (plat::SetCooperativeLevel(in.keyboard, window, kCoop) < 0) return false;
-    if (plat::Acquire(in.keyboard) < 0) return false;
-    if (plat::CreateDevice(in.directInput, plat::DeviceKind::Mouse, &in.mouse) < 0) return false;
-    // The mouse takes its cooperative level before its data format.
-    if (plat::SetCooperativeLevel(in.mouse, window, kCoop) < 0) return false;
-    if (plat::SetDataFormat(in.mouse, plat::DataFormat::Mouse) < 0) return false;
-    return plat::Acquire(in.mouse) >= 0;
+    while (in.openedSteps < kOpenSteps) {
+        int result = plat::InputFailed;
+        switch (in.openedSteps) {
+        case 0:
+            result = plat::CreateInputSystem(&in.directInput);
+            break;
+        case 1:
+            result = plat::CreateDevice(in.directInput, plat::DeviceKind::Keyboard, &in.keyboard);
+            break;
+        case 2:
+            result = plat::SetDataFormat(in.keyboard, plat::DataFormat::Keyboard);
+            break;
+        case 3:
+            result = plat::SetCooperativeLevel(in.keyboard, in.window, kCoop);
+            break;
+        case 4:
+            result = plat::Acquire(in.keyboard);
+            break;
+        case 5:
+            result = plat::CreateDevice(in.directInput, plat::DeviceKind::Mouse, &in.mouse);
+            break;
+        case 6: // the mouse takes its cooperative level before its data format
+            result = plat::SetCooperativeLevel(in.mouse, in.window, kCoop);
+            break;
+        case 7:
+            result = plat::SetDataFormat(in.mouse, plat::DataFormat::Mouse);
+            break;
+        case 8:
+            result = plat::Acquire(in.mouse);
+            break;
+        }
+        if (result < 0) return false;
+        ++in.openedSteps;
+    }
+    return true;
 }
 
 void BuildCursorFrames(TexturedQuad frames[4]) {
@@ -39,7 +67,9 @@ void BuildCursorFrames(TexturedQuad frames[4]) {
 void InputManager::Init(plat::Window* window, int width, int height) {
     cursorX = 0;
     cursorY = 0;
-    OpenDevices(*this, window); // a failure is silent: the cursor is set up all the same
+    this->window = window;
+    openedSteps = 0;
+    OpenDevices(*this); // a failure is silent: the cursor is set up all the same
     screenWidth = width;
     screenHeight = height;
     TextureManager* textures = TextureManager::Instance();
@@ -54,16 +84,24 @@ bool InputManager::Poll() {
     plat::GetCursorPos(&cursorX, &cursorY);
     for (int b = 0; b < 3; ++b) previousButtons[b] = mouseState.rgbButtons[b] >> 7;
 
-    // A device that Init could not create is never called; its snapshot stays
-    // as it is (zero) and the poll reports failure, as for a failed read. A
-    // failed keyboard read leaves the mouse unread, so no edge shows this turn.
+    // What Init could not open (the window was behind when the game started,
+    // say, so the keyboard's Acquire failed and the mouse was never made) is
+    // opened here, from the step that failed, until it succeeds. Nothing is
+    // read on that turn: the first snapshot comes on the next one, so the
+    // opening itself shows no edge. No call goes through an absent device.
+    if (openedSteps < kOpenSteps) {
+        OpenDevices(*this);
+        return false;
+    }
+
+    // A failed keyboard read leaves the mouse unread, so no edge shows this
+    // turn.
     //
     // A device that went to the background keeps failing its reads until it is
     // acquired again, so a lost read asks for it again (Acquire fails harmlessly
     // while the window is still behind). The window loses both devices at once:
     // a lost keyboard read asks for the mouse too, without reading it, so that
     // both read again on the next turn.
-    if (!keyboard) return false;
     const int keys = plat::GetDeviceState(keyboard, plat::kKeyboardStateSize, keyboardState);
     if (keys < 0) {
         if (keys == plat::InputLost) {
@@ -72,7 +110,6 @@ bool InputManager::Poll() {
         }
         return false;
     }
-    if (!mouse) return false;
     const int buttons = plat::GetDeviceState(mouse, int(sizeof mouseState), &mouseState);
     if (buttons == plat::InputLost) plat::Acquire(mouse);
     return buttons >= 0;

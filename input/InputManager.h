@@ -27,6 +27,8 @@ public:
     plat::InputSystem* directInput = nullptr;
     plat::InputDevice* keyboard = nullptr;
     plat::InputDevice* mouse = nullptr;
+    plat::Window* window = nullptr; // the window the devices follow
+    int openedSteps = 0;            // steps of the opening sequence done (9: both devices ready)
     uint8_t keyboardState[256] = {};
     plat::MouseState mouseState{};
     int cursorFrame = 3;

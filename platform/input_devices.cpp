@@ -1,4 +1,5 @@
 #include "platform/input_devices.h"
+#include "platform/recorder.h"
 #include "platform/sdl_shared.h"
 
 #include <cstring>
@@ -40,6 +41,7 @@ int16_t FeedKeyState(int virtualKey) {
 }
 
 void SetForeground(bool foreground) {
+    if (rec::g_on) rec::Focus(foreground);
     g_feed.foreground = foreground;
     if (!foreground)
         for (InputDevice* device : g_devices) device->acquired = false;
@@ -125,8 +127,8 @@ int Unacquire(InputDevice* device) {
     return InputOk;
 }
 
-int GetDeviceState(InputDevice* device, int size, void* data) {
-    ++g_calls;
+namespace {
+int ReadDevice(InputDevice* device, int size, void* data) {
     if (!device || !data) return InputFailed;
     const bool keyboard = device->kind == DeviceKind::Keyboard;
     if (size != (keyboard ? kKeyboardStateSize : int(sizeof(MouseState)))) return InputFailed;
@@ -145,6 +147,14 @@ int GetDeviceState(InputDevice* device, int size, void* data) {
         std::memcpy(data, &state, sizeof state);
     }
     return InputOk;
+}
+} // namespace
+
+int GetDeviceState(InputDevice* device, int size, void* data) {
+    ++g_calls;
+    const int result = ReadDevice(device, size, data);
+    if (rec::g_on && device) rec::DeviceRead(device->kind == DeviceKind::Keyboard, result);
+    return result;
 }
 
 } // namespace plat

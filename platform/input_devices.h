@@ -1,4 +1,4 @@
-// The keyboard and mouse snapshot devices, shared by both backends. A backend
+// The keyboard and mouse snapshot devices, shared by both SDL backends. A backend
 // feeds the raw state (keys down, buttons down, motion, foreground) into the
 // feed; the devices turn it into snapshots with the acquire/lose rules of a
 // foreground, non-exclusive device. Internal to platform/.

@@ -1,9 +1,12 @@
 // The platform layer: everything the game needs from the operating system,
-// in the game's own terms. It is the only code that talks to SDL.
+// in the game's own terms. It is the only code that talks to SDL or Win32.
 //
-// One contract, two backends (link exactly one):
+// One contract, three backends (link exactly one):
 //   platform_sdl.cpp    - the real game: an SDL2 window with an OpenGL context,
 //                         SDL's event queue, message box, cursor and keyboard.
+//   platform_win32.cpp  - the real game on Windows: a Win32 window with a WGL
+//                         context, the thread's message queue, MessageBoxA,
+//                         DirectInput 8 devices, timeGetTime.
 //   platform_script.cpp - tests and the replay runner: time, pointer, buttons,
 //                         keys, focus and window messages come from a script
 //                         (platform/script.h); OpenGL is a real Mesa context
@@ -27,6 +30,8 @@
 //     program's start and wrapping at 2^32
 //   - keyboard and mouse snapshot devices that are acquired, read and lost
 //     when the window loses the foreground
+//   - opening a regular file for reading without ever waiting
+//   - one line on the error stream for a failure the game can't show
 // Doesn't support:
 //   - more than one window, child windows, menus, icons
 //   - text input, key repeat, key messages (input is read by snapshot)
@@ -35,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace plat {
 
@@ -138,6 +144,17 @@ int16_t GetKeyState(int virtualKey);
 // Milliseconds since the program started, wrapping at 2^32.
 uint32_t TimeGetTime();
 
+// ---- files and failures ----------------------------------------------------
+
+// Opens a regular file for reading (binary). Null when it is missing, can't
+// be read, or is no regular file: a folder, a FIFO or a device is refused
+// without waiting for it.
+std::FILE* OpenReadFile(const char* path);
+// A failure the game has no other way of showing: one line on the error
+// stream (the SDL backend writes "tarvel: LINE" to stderr; the scripted one
+// records it, see script.h).
+void ReportFailure(const char* line);
+
 // ---- input devices ---------------------------------------------------------
 //
 // Snapshot devices for the keyboard and the mouse. Every call returns a result
@@ -200,5 +217,18 @@ int Acquire(InputDevice* device);
 int Unacquire(InputDevice* device);
 // Copies the snapshot (size must match the data format) into data.
 int GetDeviceState(InputDevice* device, int size, void* data);
+
+// ---- recording -------------------------------------------------------------
+//
+// Writes what every pass of the loop reads from this layer to a file, as a
+// replay script that tarvel-replay plays back to the same frames (see
+// platform/recorder.h). The game above can't tell. Nothing is written for a
+// pass in which only the clock moved; the file is complete when the program
+// ends (normally, or by SIGINT or SIGTERM, which arrive as a close request).
+// A file that can't be made or written gives one line on stderr and the game
+// plays on unrecorded.
+bool StartRecording(const char* path);
+// Everything written and the file closed (at exit this happens by itself).
+void StopRecording();
 
 } // namespace plat

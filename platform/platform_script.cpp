@@ -4,10 +4,13 @@
 // millisecond clock, the pointer, buttons, keys and foreground set by the
 // script, window messages queued by the script, a configurable list of display
 // modes, a fault at every step that can fail, and a real Mesa OpenGL context
-// on SDL's offscreen video driver (no display needed).
+// on SDL's offscreen video driver (no display needed). It feeds the recorder
+// (platform/recorder.h) as the SDL backend does, so recordings can be tested
+// headless.
 // Doesn't support: anything on a real screen; message boxes are recorded, not
 // shown; the window's size changes only through script::Resize.
 #include "platform/input_devices.h"
+#include "platform/recorder.h"
 #include "platform/script.h"
 #include "platform/sdl_shared.h"
 
@@ -19,6 +22,7 @@ namespace {
 
 struct ScriptState {
     uint32_t timeMs = 0;
+    std::deque<uint32_t> timeReads; // answers of the next TimeGetTime calls
     int cursorX = 0, cursorY = 0;
     bool faults[int(script::Fault::Count)] = {};
     std::vector<DisplayMode> modes{{1024, 768, 24}};
@@ -26,6 +30,7 @@ struct ScriptState {
     bool modeChanged = false;
     std::deque<Message> queue;
     std::vector<std::string> boxes;
+    std::vector<std::string> failures;
     int cursorCount = 0;
     int frames = 0;
 };
@@ -130,6 +135,7 @@ void BackendPumpInput() {
 bool GetCurrentDisplayMode(DisplayMode* mode) {
     if (!mode || Faulty(script::Fault::ReadDisplayMode)) return false;
     *mode = g_state.current;
+    if (rec::g_on) rec::DisplayRead(*mode);
     return true;
 }
 
@@ -138,6 +144,7 @@ bool ChangeDisplayMode(int width, int height) {
         if (mode.width == width && mode.height == height) {
             g_state.current = {width, height, g_state.current.bitsPerPixel};
             g_state.modeChanged = true;
+            if (rec::g_on) rec::ModeGranted(width, height);
             return true;
         }
     }
@@ -167,6 +174,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
         return nullptr;
     }
     g_window = window;
+    if (rec::g_on) rec::WindowMade(width, height, style);
     return window;
 }
 
@@ -232,7 +240,11 @@ void SwapBuffers(Window* window) {
 // ---- messages --------------------------------------------------------------------
 
 bool PeekMessage(Message* message) {
-    if (g_state.queue.empty()) return false;
+    if (g_state.queue.empty()) {
+        if (rec::g_on) rec::PassBegins();
+        return false;
+    }
+    if (rec::g_on) rec::Taken(g_state.queue.front());
     if (message) *message = g_state.queue.front();
     g_state.queue.pop_front();
     return true;
@@ -248,7 +260,12 @@ void PostQuitMessage(int code) {
 // ---- user interface ----------------------------------------------------------------
 
 void MessageBox(const char* text, const char*) {
+    if (rec::g_on) rec::Box(text);
     g_state.boxes.push_back(text ? text : "");
+}
+
+void ReportFailure(const char* line) {
+    g_state.failures.push_back(line ? line : "");
 }
 
 int ShowCursor(bool show) {
@@ -256,6 +273,7 @@ int ShowCursor(bool show) {
 }
 
 void GetCursorPos(int* x, int* y) {
+    if (rec::g_on) rec::Pointer(g_state.cursorX, g_state.cursorY);
     if (x) *x = g_state.cursorX;
     if (y) *y = g_state.cursorY;
 }
@@ -265,6 +283,11 @@ int16_t GetKeyState(int virtualKey) {
 }
 
 uint32_t TimeGetTime() {
+    if (!g_state.timeReads.empty()) {
+        g_state.timeMs = g_state.timeReads.front();
+        g_state.timeReads.pop_front();
+    }
+    if (rec::g_on) rec::Time(g_state.timeMs);
     return g_state.timeMs;
 }
 
@@ -280,9 +303,14 @@ void Reset() {
 
 void SetTime(uint32_t ms) {
     g_state.timeMs = ms;
+    g_state.timeReads.clear();
 }
 void AdvanceTime(uint32_t ms) {
     g_state.timeMs += ms;
+    g_state.timeReads.clear();
+}
+void QueueTimes(const std::vector<uint32_t>& reads) {
+    g_state.timeReads.assign(reads.begin(), reads.end());
 }
 uint32_t Time() {
     return g_state.timeMs;
@@ -355,6 +383,9 @@ const char* FaultName(Fault fault) {
 
 const std::vector<std::string>& MessageBoxes() {
     return g_state.boxes;
+}
+const std::vector<std::string>& FailureReports() {
+    return g_state.failures;
 }
 int CursorCount() {
     return g_state.cursorCount;

@@ -7,16 +7,33 @@
 // message box, the system cursor's visibility, the desktop pointer position
 // (from the window's own motion events while the pointer is over it), the
 // keyboard and the mouse buttons as snapshot devices that follow the window's
-// input focus, and a steady millisecond clock.
+// input focus, and a steady millisecond clock. Events are taken from SDL only
+// in PeekMessage, so every read of one pass of the loop sees the same moment;
+// what the game reads is handed to the recorder (platform/recorder.h) when
+// tarvel --record runs.
 // Doesn't support: more than the first display; display modes other than those
 // SDL lists for it; key repeat or text input; a swap interval (none is set, so
-// the loop runs unthrottled); SDL's offscreen and dummy video drivers (with no
+// the loop runs unthrottled); SDL's offscreen and dummy video drivers (asked
+// for through SDL_VIDEODRIVER they are refused with a line on stderr; with no
 // display the game makes no window and ends with 1).
+//
+// Every message-box text also goes to stderr, and so does every failure the
+// game can't show (ReportFailure): one line each, "tarvel: ...".
 #include "platform/input_devices.h"
+#include "platform/recorder.h"
 #include "platform/sdl_shared.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <deque>
+#include <new>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -40,8 +57,26 @@ SDL_DisplayMode g_pendingMode{};
 PixelFormatRequest g_lastRequest;
 int g_pointerX = 0, g_pointerY = 0; // over the window, from its motion events
 
+bool g_videoReported = false; // the display's failure has gone to stderr
+
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    ReportFailure(line);
+}
+
+// The drivers that make no window anyone can see.
+bool InvisibleDriver(const char* name) {
+    return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0);
+}
+
 bool EnsureVideo() {
     if (g_videoReady) return true;
+    if (g_videoReported) return false; // it failed before; the line is out
     // The game shows a real window or none: SDL's last resorts, its offscreen
     // and dummy drivers, would run it invisibly (they are the scripted
     // backend's business). A user's SDL_VIDEODRIVER still wins.
@@ -52,6 +87,15 @@ bool EnsureVideo() {
     const int attempts = DisplayNamed() ? kVideoAttempts : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (InvisibleDriver(driver)) {
+                SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+                Report("SDL_VIDEODRIVER=%s makes no visible window; the game needs a display "
+                       "(unset SDL_VIDEODRIVER)",
+                       SDL_getenv("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : driver);
+                g_videoReported = true;
+                return false;
+            }
             // The game draws its own cursor sprite and reads the pointer itself.
             SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
             g_videoReady = true;
@@ -59,6 +103,15 @@ bool EnsureVideo() {
         }
         SDL_Delay(kVideoRetryMs);
     }
+    g_videoReported = true;
+    if (!DisplayNamed())
+        Report("no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    else if (SDL_getenv("WAYLAND_DISPLAY"))
+        Report("can't reach the display (WAYLAND_DISPLAY=%s, DISPLAY=%s): %s",
+               SDL_getenv("WAYLAND_DISPLAY"), SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : "",
+               SDL_GetError());
+    else
+        Report("can't reach the display %s: %s", SDL_getenv("DISPLAY"), SDL_GetError());
     return false;
 }
 
@@ -165,7 +218,9 @@ bool BackendFailsStep(DeviceStep) {
     return false;
 }
 void BackendPumpInput() {
-    PumpEvents();
+    // The devices and the pointer read the state the last PeekMessage left:
+    // events are taken only there, between passes, so every read of one pass
+    // sees the same moment (and a recording can say it as one snapshot).
 }
 
 // ---- display modes ---------------------------------------------------------------
@@ -177,6 +232,7 @@ bool GetCurrentDisplayMode(DisplayMode* mode) {
     mode->width = current.w;
     mode->height = current.h;
     mode->bitsPerPixel = int(SDL_BITSPERPIXEL(current.format));
+    if (rec::g_on) rec::DisplayRead(*mode);
     return true;
 }
 
@@ -192,6 +248,7 @@ bool ChangeDisplayMode(int width, int height) {
             g_pendingMode = mode;
             g_pendingMode.format = desktop.format; // the depth stays the desktop's
             g_modeChanged = true;
+            if (rec::g_on) rec::ModeGranted(width, height);
             return true;
         }
     }
@@ -221,9 +278,13 @@ Uint32 ModeFlags(int width, int height) {
 } // namespace
 
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
-    if (!title || width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide)
+    if (!title || g_window) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
+        Report("can't make a window of %d x %d (each side from 1 to %d)", width, height,
+               kMaxWindowSide);
         return nullptr;
-    if (g_window || !EnsureVideo()) return nullptr;
+    }
+    if (!EnsureVideo()) return nullptr;
     Window* window = new Window;
     window->title = title;
     window->width = width;
@@ -231,6 +292,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     window->style = style;
     const Uint32 extra = style == WindowStyle::Popup ? ModeFlags(width, height) : 0;
     if (!CreateSdlWindow(window, PixelFormat{}, extra | SDL_WINDOW_HIDDEN)) {
+        Report("can't make a window of %d x %d: %s", width, height, SDL_GetError());
         delete window;
         return nullptr;
     }
@@ -241,6 +303,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     SDL_ShowWindow(window->sdl);
     SDL_RaiseWindow(window->sdl);
     g_window = window;
+    if (rec::g_on) rec::WindowMade(width, height, style);
     return window;
 }
 
@@ -279,7 +342,10 @@ bool SetPixelFormat(Window* window, int formatIndex) {
 GLContext* CreateContext(Window* window) {
     if (!window || !window->formatSet) return nullptr;
     SDL_GLContext sdl = SDL_GL_CreateContext(window->sdl);
-    if (!sdl) return nullptr;
+    if (!sdl) {
+        Report("can't make an OpenGL context: %s", SDL_GetError());
+        return nullptr;
+    }
     return new GLContext{sdl, window};
 }
 
@@ -303,7 +369,11 @@ void SwapBuffers(Window* window) {
 
 bool PeekMessage(Message* message) {
     if (g_queue.empty()) PumpEvents();
-    if (g_queue.empty()) return false;
+    if (g_queue.empty()) {
+        if (rec::g_on) rec::PassBegins(); // the loop's idle turn comes next
+        return false;
+    }
+    if (rec::g_on) rec::Taken(g_queue.front());
     if (message) *message = g_queue.front();
     g_queue.pop_front();
     return true;
@@ -318,16 +388,124 @@ void PostQuitMessage(int code) {
 
 // ---- user interface ------------------------------------------------------------------------
 
-void MessageBox(const char* text, const char* caption) {
-    // SDL's message box runs its own modal loop and works before the video
-    // subsystem is up.
-    const int attempts = DisplayNamed() ? kVideoAttempts : 1;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
-                                     nullptr) == 0)
-            return;
-        SDL_Delay(kVideoRetryMs); // the display turned the box away: try again
+// SDL shows its message box from a process of its own (X11: a fork that
+// draws the box and reports the button; Wayland: a dialog program) and waits
+// for it, taking no signal as a reason to stop. So while a box is up SIGINT
+// and SIGTERM come here instead: the handler kills the box's process, which
+// ends SDL's wait, and the game is asked to close. The box's process makes
+// itself known through a fork hook; a page shared with it carries its pid
+// one way and the request to end the other, so that a signal that comes just
+// as the box's process starts is never lost (whichever of the two looks
+// second sees the other's mark).
+namespace {
+
+struct BoxWatch {
+    std::atomic<pid_t> child{0}; // the process showing the box, once it runs
+    std::atomic<int> stop{0};    // SIGINT or SIGTERM came while the box was up
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+BoxWatch* g_boxWatch = nullptr;    // MAP_SHARED: the box's process writes to it
+volatile sig_atomic_t g_boxUp = 0; // a box is being shown (copied into a fork)
+bool g_endRequested = false;       // a signal ended a box: no more boxes, close
+
+void StopBox(int) {
+    g_boxWatch->stop.store(1);
+    const pid_t child = g_boxWatch->child.load();
+    if (child > 0) kill(child, SIGKILL);
+}
+
+// In every child forked while a box is up (only async-signal-safe calls).
+void BoxChildStarts() {
+    if (!g_boxUp) return;
+    g_boxUp = 0; // the forks this one makes are not the box
+    struct sigaction plain;
+    std::memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &plain, nullptr);
+    sigaction(SIGTERM, &plain, nullptr);
+    g_boxWatch->child.store(getpid());
+    if (g_boxWatch->stop.load()) _exit(1);
+}
+
+bool WatchBoxes() {
+    if (g_boxWatch) return true;
+    void* page =
+        mmap(nullptr, sizeof(BoxWatch), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return false;
+    g_boxWatch = new (page) BoxWatch;
+    pthread_atfork(nullptr, nullptr, BoxChildStarts);
+    return true;
+}
+
+// Holds SIGINT and SIGTERM for the box while it lives; the handlers before
+// (SDL's own, once video is up) come back afterwards.
+class BoxSignals {
+public:
+    explicit BoxSignals(bool watching) : watching_(watching) {
+        if (!watching_) return;
+        g_boxWatch->child.store(0);
+        g_boxWatch->stop.store(0);
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = StopBox;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+        g_boxUp = 1;
     }
+    ~BoxSignals() {
+        if (!watching_) return;
+        g_boxUp = 0;
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+        g_boxWatch->child.store(0);
+    }
+    bool Stopped() const { return watching_ && g_boxWatch->stop.load(); }
+
+private:
+    bool watching_;
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+} // namespace
+
+void MessageBox(const char* text, const char* caption) {
+    if (!text) text = "";
+    if (!caption) caption = "";
+    if (rec::g_on) rec::Box(text);
+    // The text goes to stderr whether or not the box can be shown (an X server
+    // without core fonts, a desktop without a dialog program): either way the
+    // game goes on as after OK.
+    std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
+    if (g_endRequested) return; // the game is closing: no more boxes
+    bool stopped = false;
+    {
+        BoxSignals signals(WatchBoxes());
+        // SDL's message box runs its own modal loop and works before the video
+        // subsystem is up. A loaded display can turn the box away for a
+        // moment: try again for a second.
+        const int attempts = DisplayNamed() ? kVideoAttempts : 1;
+        for (int attempt = 0; attempt < attempts && !signals.Stopped(); ++attempt) {
+            if (attempt > 0) SDL_Delay(kVideoRetryMs);
+            if (signals.Stopped()) break;
+            if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0) break;
+        }
+        stopped = signals.Stopped();
+    }
+    if (stopped) {
+        // As if the window's close box had been pressed: the game ends through
+        // its own shutdown, with 0, the display mode and the cursor restored.
+        g_endRequested = true;
+        Message message;
+        message.type = MessageType::Close;
+        Post(message);
+    }
+}
+
+void ReportFailure(const char* line) {
+    std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
 }
 
 int ShowCursor(bool show) {
@@ -337,7 +515,6 @@ int ShowCursor(bool show) {
 }
 
 void GetCursorPos(int* x, int* y) {
-    PumpEvents();
     int gx = 0, gy = 0;
     if (g_window && g_window->sdl && SDL_GetMouseFocus() == g_window->sdl) {
         // Over the window the motion events are exact; SDL's global query may
@@ -350,6 +527,7 @@ void GetCursorPos(int* x, int* y) {
     } else if (g_videoReady) {
         SDL_GetGlobalMouseState(&gx, &gy);
     }
+    if (rec::g_on) rec::Pointer(gx, gy);
     if (x) *x = gx;
     if (y) *y = gy;
 }
@@ -360,7 +538,10 @@ int16_t GetKeyState(int virtualKey) {
 
 uint32_t TimeGetTime() {
     const auto elapsed = std::chrono::steady_clock::now() - g_start;
-    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    const auto ms =
+        uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    if (rec::g_on) rec::Time(ms);
+    return ms;
 }
 
 } // namespace plat

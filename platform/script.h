@@ -24,12 +24,15 @@ namespace plat::script {
 // Back to a fresh machine: time 0, pointer (0, 0), nothing held, in the
 // foreground, an empty queue, no faults, one display mode of 1024 x 768 x 24,
 // no window (an existing one and its contexts are destroyed), cursor count 0,
-// no message boxes recorded.
+// no message boxes or failure lines recorded.
 void Reset();
 
 // ---- time and input --------------------------------------------------------
 void SetTime(uint32_t ms);
 void AdvanceTime(uint32_t ms);
+// The next TimeGetTime calls answer these values in turn (each becomes the
+// time); later calls answer the last. SetTime and AdvanceTime drop the rest.
+void QueueTimes(const std::vector<uint32_t>& reads);
 uint32_t Time();
 void SetCursor(int x, int y);          // desktop pixels, y down; the mouse device sees the motion
 void SetButton(int button, bool down); // 0 left, 1 right, 2 middle, 3 fourth
@@ -72,9 +75,11 @@ const char* FaultName(Fault fault);
 
 // ---- observation -------------------------------------------------------------
 const std::vector<std::string>& MessageBoxes(); // texts, in order shown
-int CursorCount();                              // the system cursor's display counter
-int FramesPresented();                          // SwapBuffers calls since Reset
-bool DisplayModeChanged();                      // a ChangeDisplayMode is in force
+// The lines ReportFailure was given (the SDL backend writes them to stderr).
+const std::vector<std::string>& FailureReports();
+int CursorCount();         // the system cursor's display counter
+int FramesPresented();     // SwapBuffers calls since Reset
+bool DisplayModeChanged(); // a ChangeDisplayMode is in force
 DisplayMode CurrentDisplayMode();
 bool WindowExists();
 WindowStyle CurrentWindowStyle();

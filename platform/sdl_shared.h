@@ -1,4 +1,4 @@
-// What both backends share: an SDL window that carries an OpenGL pixel format,
+// What both SDL backends share: an SDL window that carries an OpenGL pixel format,
 // pixel-format matching, and the PC scan-code table of the keyboard snapshot.
 // Internal to platform/.
 #pragma once

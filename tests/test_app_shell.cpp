@@ -1,11 +1,13 @@
 // Start-up, options.txt, the window and context, the message loop and shutdown,
 // run for real on the scripted platform.
 #include "support/game_harness.h"
+#include "support/no_wait.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 using harness::Game;
@@ -23,6 +25,11 @@ struct OptionsCase {
 
 const char* const kCantOpen = "Can't Open Options file, reverting to defaults.";
 const char* const kCantRead = "Can't Read Options File, reverting to defaults.";
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const OptionsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OptionsFile : public ::testing::TestWithParam<OptionsCase> {};
 
@@ -83,13 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OptionsFile, FolderNamedOptionsTxtCountsAsMissing) {
-    Game game(std::nullopt);
-    std::filesystem::create_directory("options.txt");
-    ASSERT_TRUE(game.Start());
-    EXPECT_EQ(script::MessageBoxes(), std::vector<std::string>{kCantOpen});
-    EXPECT_EQ(g_app.screenWidth, 640);
-    EXPECT_EQ(game.Close(), 0);
+// Only a regular file is read: a folder, a device or a FIFO with no writer
+// (which would keep open() waiting forever) in its place counts as missing.
+TEST(OptionsFile, NonRegularFilesCountAsMissing) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"folder", [] { std::filesystem::create_directory("options.txt"); }},
+        {"device", [] { std::filesystem::create_symlink("/dev/zero", "options.txt"); }},
+        {"FIFO", [] { fixtures::MakeFifo("options.txt"); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        Game game(std::nullopt);
+        make();
+        const std::string fifo = game.folder.path + "/options.txt";
+        if (!fixtures::ReturnsWithoutWaiting(fifo, ReadOptionsFile)) {
+            ADD_FAILURE() << "reading options.txt waited on it";
+            continue;
+        }
+        EXPECT_EQ(script::MessageBoxes(), std::vector<std::string>{kCantOpen});
+        ASSERT_TRUE(game.Start());
+        EXPECT_EQ(g_app.screenWidth, 640);
+        EXPECT_EQ(game.Close(), 0);
+    }
 }
 
 // Sizes no window can have end the program with 1 and no message.
@@ -119,6 +141,10 @@ struct QuitCase {
     script::Fault fault; // Fault::Count for none
     std::vector<std::string> boxes;
 };
+
+void PrintTo(const QuitCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class QuitDuringStartUp : public ::testing::TestWithParam<QuitCase> {};
 

@@ -5,17 +5,18 @@
 // pixel, the panel atlas the right way up, screens told apart by colour),
 // and the desktop icon is there at every size.
 #include "assetgen_path.h"
+#include "screens_art.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -94,7 +95,9 @@ Picture Load(const fs::path& p) {
     return pic;
 }
 
-int RunGenerator(const std::vector<std::string>& args) {
+// Runs the generator; `cpuSeconds`, when given, receives the processor time
+// it used (user and system), which a busy machine barely changes.
+int RunGenerator(const std::vector<std::string>& args, double* cpuSeconds = nullptr) {
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -107,9 +110,27 @@ int RunGenerator(const std::vector<std::string>& args) {
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (cpuSeconds)
+        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// About 2 s of processor time in an optimised build; the sanitizer build
+// instruments the generator too and takes two to three times as long.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kGeneratorSecondsLimit = 40.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kGeneratorSecondsLimit = 40.0;
+#else
+constexpr double kGeneratorSecondsLimit = 10.0;
+#endif
+#else
+constexpr double kGeneratorSecondsLimit = 10.0;
+#endif
 
 fs::path MakeTempDir() {
     std::string tmpl = (fs::temp_directory_path() / "tarvel-assets-XXXXXX").string();
@@ -126,10 +147,9 @@ protected:
     // One run per test program; the second run only where it is compared.
     static void SetUpTestSuite() {
         s_first = MakeTempDir();
-        auto start = std::chrono::steady_clock::now();
         s_ok = !s_first.empty() &&
-               RunGenerator({s_first.string(), "--icons", (s_first / "icons").string()}) == 0;
-        s_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+               RunGenerator({s_first.string(), "--icons", (s_first / "icons").string()},
+                            &s_seconds) == 0;
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -171,9 +191,10 @@ TEST_F(GeneratedData, TwoRunsWriteTheSameTreeByteForByte) {
     for (const std::string& f : expected)
         EXPECT_TRUE(ReadBytes(s_first / f) == ReadBytes(s_second / f))
             << f << " differs between two runs";
-    // Loose on purpose: a busy test machine must not fail it, a generator
-    // gone slow by an order of magnitude should.
-    EXPECT_LT(s_seconds, 10.0);
+    // Processor time, not the clock: every test program of this file runs the
+    // generator at once, on a machine that may be busy with other builds. Loose
+    // on purpose: a generator gone slow by an order of magnitude fails.
+    EXPECT_LT(s_seconds, kGeneratorSecondsLimit);
 }
 
 TEST(AssetGenerator, RefusesABadCommandLineAndAnUnwritableFolder) {
@@ -240,6 +261,26 @@ TEST_F(GeneratedData, MasksAndImagesAgree) {
         EXPECT_GT(opaque, 0) << "a figure exists";
         EXPECT_GT(clear, 0) << "and it has an outside";
     }
+}
+
+// The level's foreground figure is anti-aliased where it meets the sky: of
+// the neighbouring pixel pairs that cross its outline (one mostly inside,
+// one mostly outside), few jump straight from fully opaque to fully clear.
+TEST_F(GeneratedData, LevelFigureOutlineIsSmooth) {
+    Picture mask = Get("Level1/Scene1/plate003-1.tga");
+    ASSERT_EQ(mask.w, 512);
+    int crossings = 0, hard = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 512; ++x)
+            for (auto [nx, ny] : {std::pair{x + 1, y}, std::pair{x, y + 1}}) {
+                if (nx >= 512 || ny >= 600) continue;
+                int a = mask.Grey(x, y), b = mask.Grey(nx, ny);
+                if ((a < 128) == (b < 128)) continue;
+                ++crossings;
+                hard += std::min(a, b) == 0 && std::max(a, b) == 255;
+            }
+    ASSERT_GT(crossings, 1000) << "a figure with a long outline";
+    EXPECT_LT(hard, crossings / 50) << hard << " hard steps of " << crossings;
 }
 
 // Glyph i sits in column i % 16, row i / 16 from the top, 16 x 16 texels.
@@ -382,6 +423,39 @@ TEST_F(GeneratedData, PanelAtlasHasItsRegionsInPlace) {
     EXPECT_GT(differ({627 + 148, 107 + 115, 20, 20}, {627 + 148, 107 + 115 - 20, 20, 20}), 20);
 }
 
+// The selector (plate x 132..157, y 12..106) is drawn over the last three
+// columns of button 4's region (plate x 108..135, y 97..122) in its bottom
+// nine rows, so anything of the button there would be cut off. Both of its
+// pictures keep clear: under the selector's frame the plain plate shows only
+// the selector's dark slot (blue below 60; the plate's body and both faces
+// are bluer or gold), and the highlighted picture matches the plain one there
+// and in the column before, so its face (where the two differ) is a whole
+// button ending short of the selector.
+TEST_F(GeneratedData, Button4IsDrawnClearOfTheSelector) {
+    Picture img = Get("Menu/menu.tga");
+    ASSERT_EQ(img.w, 1024);
+    // (u, v): region columns from the left, rows from the bottom.
+    auto plain = [&](int u, int v) { return img.At(627 + 108 + u, 148 - 97 - v); };
+    auto lit = [&](int u, int v) { return img.At(908 + u, 24 - v); };
+    for (int v = 0; v < 9; ++v)
+        for (int u = 24; u < 27; ++u)
+            EXPECT_LT(int(plain(u, v)[2]), 60)
+                << "plain button 4 under the selector at (" << u << ", " << v << ")";
+    int faceLeft = 27, faceRight = -1;
+    for (int v = 0; v < 25; ++v)
+        for (int u = 0; u < 27; ++u) {
+            const uint8_t *p = plain(u, v), *q = lit(u, v);
+            int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+            if (u >= 23) {
+                EXPECT_LE(d, 6) << "the highlight differs from the plate at (" << u << ", " << v
+                                << ")"; // the two are dithered at different places
+            }
+            if (d > 60) faceLeft = std::min(faceLeft, u), faceRight = std::max(faceRight, u);
+        }
+    EXPECT_GE(faceRight - faceLeft + 1, 18) << "the face is a whole button";
+    EXPECT_LE(faceRight, 22);
+}
+
 // The items are white, so the game's yellow tint works; their backing is
 // kept to the letters, so most of each band shows the preview through.
 TEST_F(GeneratedData, MenuItemBandsAreWhiteLettersOverSeeThrough) {
@@ -457,6 +531,110 @@ TEST_F(GeneratedData, MenuBackgroundFramesThePreviewWindow) {
         inside += lum(145 + 3, y) + lum(657 - 4, y);
     }
     EXPECT_GT(outside / n, inside / n + 60);
+}
+
+// ---- the HUD corner, on every screen as the game draws it ------------------------
+
+// The HUD prints "FPS n" at (10, 10) and the cursor position at (30, 30),
+// 16-pixel glyphs added in white over whatever the screen drew. It reads only
+// where the art keeps a quiet, dark field. The rule: in the box x 6..330,
+// y 4..52 (window pixels, y up), white text has at least 7:1 contrast
+// (relative luminance as sRGB defines it) over the brightest 1% of the art's
+// pixels; and across the glyph rows (y 10..25 and 30..45) no pixel's luma
+// lies more than 24 of 255 levels from its band's median, so no rule, frame
+// or object edge runs through the letters (grain and slow shading do not
+// count).
+struct CornerVerdict {
+    double contrast = 0;    // white against the 99th percentile of luminance
+    int worstDeviation = 0; // levels of luma from the band median
+    int worstX = 0, worstY = 0;
+};
+
+double Linear(int v) {
+    double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+CornerVerdict JudgeCorner(const std::vector<uint8_t>& frame, int width) {
+    CornerVerdict v;
+    auto px = [&](int x, int y) { return &frame[(size_t(y) * width + x) * 4]; };
+    std::vector<double> lum;
+    for (int y = 4; y <= 52; ++y)
+        for (int x = 6; x <= 330; ++x) {
+            const uint8_t* p = px(x, y);
+            lum.push_back(0.2126 * Linear(p[0]) + 0.7152 * Linear(p[1]) + 0.0722 * Linear(p[2]));
+        }
+    std::sort(lum.begin(), lum.end());
+    v.contrast = 1.05 / (lum[size_t(lum.size() * 0.99)] + 0.05);
+    for (int band : {10, 30}) {
+        std::vector<int> luma;
+        auto at = [&](int x, int y) {
+            const uint8_t* p = px(x, y);
+            return int(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] + 0.5);
+        };
+        for (int y = band; y < band + 16; ++y)
+            for (int x = 6; x <= 330; ++x) luma.push_back(at(x, y));
+        std::vector<int> sorted = luma;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        int median = sorted[sorted.size() / 2];
+        for (int y = band; y < band + 16; ++y)
+            for (int x = 6; x <= 330; ++x)
+                if (std::abs(at(x, y) - median) > v.worstDeviation)
+                    v.worstDeviation = std::abs(at(x, y) - median), v.worstX = x, v.worstY = y;
+    }
+    return v;
+}
+
+// The game on the generated art, with the font and the cursor made invisible
+// so that each frame shows the art alone.
+TEST_F(GeneratedData, HudCornerStaysQuietAndDarkOnEveryScreen) {
+    namespace sa = screens_art;
+    namespace script = plat::script;
+    harness::Game game;
+    const fs::path data = fs::path(game.folder.path) / "Data";
+    fs::remove(data);
+    for (const FileSpec& f : kFiles) {
+        fs::create_directories((data / f.path).parent_path());
+        fs::create_symlink(s_first / "Data" / f.path, data / f.path);
+    }
+    for (const char* hidden : {"Font/baseFont.tga", "Mouse/mouse.tga"}) {
+        fs::remove(data / hidden);
+        sa::WriteFlat((data / hidden).string(), sa::kBlack);
+    }
+    fs::remove(data / "Mouse/mouseMask.tga");
+    sa::WriteFlat((data / "Mouse/mouseMask.tga").string(), sa::kWhite);
+    ASSERT_TRUE(game.Start());
+
+    auto judge = [&](const char* screen) {
+        SCOPED_TRACE(screen);
+        CornerVerdict v = JudgeCorner(harness::ReadFrame(800, 600), 800);
+        EXPECT_GE(v.contrast, 7.0) << "the corner is too bright for white text";
+        EXPECT_LE(v.worstDeviation, 24)
+            << "an edge runs through the glyph rows at (" << v.worstX << ", " << v.worstY << ")";
+    };
+    script::SetCursor(700, 100); // away from the items
+    game.Frames(3, sa::kStep);
+    judge("logo slide");
+    sa::Press(game);
+    game.Frame(sa::kStep);
+    judge("title slide");
+    sa::Press(game);
+    game.Frames(sa::kFramesToItems, sa::kStep);
+    judge("menu page, nothing hovered");
+    for (int item = 2; item <= 5; ++item) {
+        script::SetCursor(250, sa::CursorYOver(item));
+        game.Frames(3, sa::kStep);
+        judge(("menu page, item " + std::to_string(item) + " hovered").c_str());
+    }
+    script::SetCursor(250, sa::CursorYOver(2));
+    sa::Press(game);
+    game.Frames(2, sa::kStep);
+    judge("level, panel at its start");
+    script::SetCursor(18, 500); // where the side bar overlaps the shelf: fold it
+    sa::Press(game);
+    script::SetCursor(420, 260);
+    game.Frames(2, sa::kStep);
+    judge("level, panel folded");
 }
 
 } // namespace

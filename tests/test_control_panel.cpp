@@ -119,6 +119,11 @@ struct HitCase {
     bool hit;
 };
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const HitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PanelHitTest : public Panel, public ::testing::WithParamInterface<HitCase> {};
 
 TEST_P(PanelHitTest, TruncatesOffsetsAndTestsBothBoundsStrictly) {
@@ -161,6 +166,10 @@ struct DragCase {
     int moveX, moveY; // cursor motion between the two polls, desktop y down
     float endX, endY;
 };
+
+void PrintTo(const DragCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PanelDrag : public PanelOn640, public ::testing::WithParamInterface<DragCase> {};
 

@@ -24,9 +24,6 @@ using harness::Rgba;
 
 namespace {
 
-constexpr int kWidth = fixtures::GlCanvasTest::kWidth;
-constexpr int kHeight = fixtures::GlCanvasTest::kHeight;
-
 // A 32-bit uncompressed TGA; color(x, row) gives RGBA with row 0 at the bottom
 // (the order the file stores its rows in).
 void WriteTga(const std::string& path, int width, int height,

@@ -15,6 +15,7 @@
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
 #include "screens/SlideShow.h"
+#include "support/prerequisite.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -250,7 +251,8 @@ void PrivateDataTree(const std::string& folder, const std::string& damaged, Dama
 class DamagedDataFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DamagedDataFile, ThePathPlaysWithoutIt) {
-    if (!fs::exists(kGeneratedData + "/Menu/menu.tga")) GTEST_SKIP() << "no generated Data tree";
+    if (!fs::exists(kGeneratedData + "/Menu/menu.tga"))
+        TARVEL_PREREQUISITE_MISSING() << "no generated Data tree";
     const std::string file = GetParam();
     for (Damage damage : {Damage::Missing, Damage::Empty, Damage::CutInHeader, Damage::CutInPixels,
                           Damage::Noise}) {
@@ -437,53 +439,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- input devices ---------------------------------------------------------------
 
-struct DeviceCase {
-    Fault fault;
-    bool recovers; // with the fault gone after start-up, the level is reached
-};
-
-class DeviceFault : public ::testing::TestWithParam<DeviceCase> {};
+class DeviceFault : public ::testing::TestWithParam<Fault> {};
 
 // Without a working mouse the game runs on: the slides pass by time and the
 // page shows, but no click can start the level. Each step fails once for the
-// whole run and once only during start-up.
-TEST_P(DeviceFault, TheGameRunsOnWithoutTheDevice) {
-    const DeviceCase& c = GetParam();
+// whole run and once only during start-up; in the second run the poll that
+// finds the step working again opens what Init could not, and the path plays.
+TEST_P(DeviceFault, TheGameRunsOnWithoutTheDeviceAndPicksItUpWhenItWorks) {
+    const Fault fault = GetParam();
     for (bool transient : {false, true}) {
-        SCOPED_TRACE(std::string(script::FaultName(c.fault)) +
+        SCOPED_TRACE(std::string(script::FaultName(fault)) +
                      (transient ? ", only during start-up" : ", for the whole run"));
         harness::Game game;
-        script::SetFault(c.fault, true);
-        const PathResult r = PathRunner(game, [&] { script::SetFault(c.fault, !transient); }).Run();
+        script::SetFault(fault, true);
+        const PathResult r = PathRunner(game, [&] { script::SetFault(fault, !transient); }).Run();
         ASSERT_TRUE(r.started);
         EXPECT_EQ(r.glFault, "");
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.reachedMenu);
-        EXPECT_EQ(r.reachedLevel, transient && c.recovers);
-        EXPECT_EQ(r.dragged, transient && c.recovers);
+        EXPECT_EQ(r.reachedLevel, transient);
+        EXPECT_EQ(r.dragged, transient);
         EXPECT_TRUE(script::MessageBoxes().empty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, DeviceFault,
-                         ::testing::Values(DeviceCase{Fault::CreateInputSystem, false},
-                                           DeviceCase{Fault::CreateKeyboard, false},
-                                           DeviceCase{Fault::KeyboardDataFormat, false},
-                                           // The mouse is opened after the keyboard, so every
-                                           // keyboard step that fails leaves it unopened for good.
-                                           DeviceCase{Fault::KeyboardCooperativeLevel, false},
-                                           DeviceCase{Fault::KeyboardAcquire, false},
-                                           DeviceCase{Fault::CreateMouse, false},
-                                           DeviceCase{Fault::MouseCooperativeLevel, false},
-                                           DeviceCase{Fault::MouseDataFormat, false},
-                                           // A device that is set up but not acquired is asked
-                                           // again by the next poll that finds it lost.
-                                           DeviceCase{Fault::MouseAcquire, true},
-                                           DeviceCase{Fault::KeyboardRead, true},
-                                           DeviceCase{Fault::MouseRead, true}),
-                         [](const ::testing::TestParamInfo<DeviceCase>& info) {
-                             return std::string(script::FaultName(info.param.fault));
+                         ::testing::Values(Fault::CreateInputSystem, Fault::CreateKeyboard,
+                                           Fault::KeyboardDataFormat,
+                                           Fault::KeyboardCooperativeLevel, Fault::KeyboardAcquire,
+                                           Fault::CreateMouse, Fault::MouseCooperativeLevel,
+                                           Fault::MouseDataFormat, Fault::MouseAcquire,
+                                           Fault::KeyboardRead, Fault::MouseRead),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             return std::string(script::FaultName(info.param));
                          });
+
+// A window manager that doesn't let a new window take the foreground: the
+// game starts behind, and once the user brings the window to the front the
+// first click is seen and the level opens.
+TEST(FocusFault, StartedBehindTheLevelOpensOnceTheWindowIsInFront) {
+    harness::Game game;
+    script::SetFocus(false);
+    const PathResult r = PathRunner(game, [] { script::SetFocus(true); }).Run();
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.glFault, "");
+    EXPECT_TRUE(r.reachedLevel);
+    EXPECT_TRUE(r.dragged);
+    EXPECT_EQ(r.exitCode, 0);
+}
 
 // The foreground lost in the middle of a drag: the devices are lost, the
 // mouse snapshot keeps the button down, so the panel goes on following the

@@ -4,6 +4,7 @@
 #include "graphics/TextureManager.h"
 #include "support/game_harness.h"
 #include "support/gl_fixtures.h"
+#include "support/prerequisite.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -359,7 +360,7 @@ TEST_F(Font, BuildingAgainFreesTheFirstBuild) {
 
 TEST(FontInGame, HudLinesAreDrawnEveryFrame) {
     if (!fs::exists(std::string(TARVEL_GAME_DIR) + "/Data/Font/baseFont.tga"))
-        GTEST_SKIP() << "no generated game data";
+        TARVEL_PREREQUISITE_MISSING() << "no generated game data";
     harness::Game game("800 600 200 24 0");
     ASSERT_TRUE(game.Start());
     ASSERT_TRUE(game.Frames(3));

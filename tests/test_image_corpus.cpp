@@ -7,6 +7,7 @@
 #include "platform/script.h"
 #include "support/gl_fixtures.h"
 #include "support/image_fixtures.h"
+#include "support/prerequisite.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ protected:
     fixtures::TempDir dir;
 
     void SetUp() override {
-        if (!s_haveContext) GTEST_SKIP() << "no GL context";
+        if (!s_haveContext) TARVEL_PREREQUISITE_MISSING() << "no GL context";
     }
 
     // Loads the file; on success checks the upload against `expected` and
@@ -152,7 +153,7 @@ bool Shell(const std::string& command) {
 }
 
 TEST_F(ImageCorpus, FilesWrittenByImageMagick) {
-    if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!HaveConvert()) TARVEL_PREREQUISITE_MISSING() << "ImageMagick's convert is not installed";
     const std::string alpha = "-alpha set -channel A -fx \"(i+2*j)/(w+2*h)\" +channel";
     const struct {
         const char* name;

@@ -2,11 +2,13 @@
 // accept, the pixels they hand out, and the message of every refusal.
 #include "graphics/TextureManager.h"
 #include "support/image_fixtures.h"
+#include "support/no_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -156,6 +158,31 @@ TEST_F(ImageReaders, MissingFileFromEitherReader) {
     EXPECT_EQ(bmp.pixels, nullptr);
     EXPECT_EQ(bmp.status, "ERROR : [" + path + "] File Not Found!");
     EXPECT_TRUE(bmp.Untouched());
+}
+
+// Only regular files are read: a FIFO with no writer (which would keep open()
+// waiting forever), a device and a folder count as files not found, from
+// either reader, at once.
+TEST_F(ImageReaders, NonRegularFilesCountAsNotFound) {
+    const std::string fifo = (dir.path / "fifo.tga").string();
+    fixtures::MakeFifo(fifo);
+    const std::string device = (dir.path / "device.tga").string();
+    std::filesystem::create_symlink("/dev/zero", device);
+    const std::string folder = (dir.path / "folder.bmp").string();
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {fifo, device, folder})
+        for (Format format : {Format::Tga, Format::Bmp}) {
+            SCOPED_TRACE(path + (format == Format::Tga ? " as TGA" : " as BMP"));
+            std::string status;
+            bool refused = false;
+            EXPECT_TRUE(fixtures::ReturnsWithoutWaiting(fifo, [&] {
+                Read read(format, path);
+                refused = read.pixels == nullptr && read.Untouched();
+                status = read.status;
+            }));
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(status, "ERROR : [" + path + "] File Not Found!");
+        }
 }
 
 TEST_F(ImageReaders, LongPathMessagesStayInTheStatusLine) {

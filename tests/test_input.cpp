@@ -91,8 +91,7 @@ struct InitCase {
     const char* name;
     bool faulty;
     Fault fault;
-    int callsAfterInit;     // the steps that ran, the failing one included
-    int callsAfterTwoPolls; // none of them through a device Init did not create
+    int callsAfterInit; // the steps that ran, the failing one included
 };
 
 void PrintTo(const InitCase& c, std::ostream* os) {
@@ -101,7 +100,12 @@ void PrintTo(const InitCase& c, std::ostream* os) {
 
 class InitFaults : public InputTest, public ::testing::WithParamInterface<InitCase> {};
 
-TEST_P(InitFaults, StopsAtTheFailingStepAndPollsOnlyWhatExists) {
+// Init stops at the failing step; every later poll tries that step again
+// (one call, never through a device that doesn't exist yet) and reads
+// nothing until the whole sequence has succeeded. The turn that completes it
+// reads nothing either, so a button held all along shows Pressed on the turn
+// after, never sooner.
+TEST_P(InitFaults, StopsAtTheFailingStepAndOpensTheRestOnceItWorks) {
     const InitCase& c = GetParam();
     if (c.faulty) plat::script::SetFault(c.fault, true);
     Init();
@@ -119,38 +123,44 @@ TEST_P(InitFaults, StopsAtTheFailingStepAndPollsOnlyWhatExists) {
     const bool first = input.Poll();
     const ButtonState left = input.MouseButtonState(0);
     const bool second = input.Poll();
-    EXPECT_EQ(plat::script::DeviceCalls(), c.callsAfterTwoPolls);
-    if (c.faulty) {
-        // No mouse snapshot ever arrives: every button stays Up.
-        EXPECT_FALSE(first);
-        EXPECT_FALSE(second);
-        EXPECT_EQ(left, Up);
-        for (int b = 0; b < 3; ++b) EXPECT_EQ(input.MouseButtonState(b), Up) << b;
-    } else {
+    if (!c.faulty) {
+        EXPECT_EQ(plat::script::DeviceCalls(), 9 + 2 + 2);
         EXPECT_TRUE(first && second);
         EXPECT_EQ(left, Pressed);
         EXPECT_EQ(input.MouseButtonState(0), Held);
         EXPECT_EQ(input.MouseButtonState(1), Held);
+        return;
     }
+    EXPECT_EQ(plat::script::DeviceCalls(), c.callsAfterInit + 2);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(left, Up);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(input.MouseButtonState(b), Up) << b;
+
+    plat::script::SetFault(c.fault, false);
+    EXPECT_FALSE(input.Poll());                    // the rest of the sequence, no read
+    EXPECT_EQ(plat::script::DeviceCalls(), 9 + 3); // every step, the faulty one tried three times
+    EXPECT_NE(input.keyboard, nullptr);
+    EXPECT_NE(input.mouse, nullptr);
+    EXPECT_EQ(input.MouseButtonState(0), Up);
+    EXPECT_TRUE(input.Poll());
+    EXPECT_EQ(input.MouseButtonState(0), Pressed);
+    EXPECT_EQ(input.MouseButtonState(1), Pressed);
 }
 
-// Poll reads keyboard then mouse; a lost read asks to acquire the device
-// again, which fails for a device whose data format was never set or while
-// the acquire fault holds.
 INSTANTIATE_TEST_SUITE_P(
     Steps, InitFaults,
-    ::testing::Values(
-        InitCase{"none", false, Fault::Count, 9, 9 + 2 + 2},
-        InitCase{"CreateInputSystem", true, Fault::CreateInputSystem, 1, 1},
-        InitCase{"CreateKeyboard", true, Fault::CreateKeyboard, 2, 2},
-        InitCase{"KeyboardDataFormat", true, Fault::KeyboardDataFormat, 3, 3 + 2 + 2},
-        // The keyboard comes back on its own; there is still no mouse.
-        InitCase{"KeyboardCooperativeLevel", true, Fault::KeyboardCooperativeLevel, 4, 4 + 2 + 1},
-        InitCase{"KeyboardAcquire", true, Fault::KeyboardAcquire, 5, 5 + 2 + 2},
-        InitCase{"CreateMouse", true, Fault::CreateMouse, 6, 6 + 1 + 1},
-        InitCase{"MouseCooperativeLevel", true, Fault::MouseCooperativeLevel, 7, 7 + 3 + 3},
-        InitCase{"MouseDataFormat", true, Fault::MouseDataFormat, 8, 8 + 3 + 3},
-        InitCase{"MouseAcquire", true, Fault::MouseAcquire, 9, 9 + 3 + 3}),
+    ::testing::Values(InitCase{"none", false, Fault::Count, 9},
+                      InitCase{"CreateInputSystem", true, Fault::CreateInputSystem, 1},
+                      InitCase{"CreateKeyboard", true, Fault::CreateKeyboard, 2},
+                      InitCase{"KeyboardDataFormat", true, Fault::KeyboardDataFormat, 3},
+                      InitCase{"KeyboardCooperativeLevel", true, Fault::KeyboardCooperativeLevel,
+                               4},
+                      InitCase{"KeyboardAcquire", true, Fault::KeyboardAcquire, 5},
+                      InitCase{"CreateMouse", true, Fault::CreateMouse, 6},
+                      InitCase{"MouseCooperativeLevel", true, Fault::MouseCooperativeLevel, 7},
+                      InitCase{"MouseDataFormat", true, Fault::MouseDataFormat, 8},
+                      InitCase{"MouseAcquire", true, Fault::MouseAcquire, 9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- button edges ------------------------------------------------------------
@@ -258,16 +268,26 @@ TEST_F(InputTest, InputComesBackWhenTheWindowIsInFrontAgain) {
     EXPECT_EQ(input.MouseButtonState(1), Held);
 }
 
-TEST_F(InputTest, StartedInTheBackgroundTheKeyboardRecoversButTheMouseWasNeverOpened) {
+// A window manager that keeps a new window behind: the keyboard's Acquire
+// fails in Init and the mouse isn't made. Once the window is in front, the
+// next poll opens both and the one after reads them.
+TEST_F(InputTest, StartedInTheBackgroundBothDevicesOpenOnceTheWindowIsInFront) {
     plat::script::SetFocus(false);
     Init();
     EXPECT_EQ(plat::script::DeviceCalls(), 5); // stopped at the keyboard's Acquire
     EXPECT_EQ(input.mouse, nullptr);
-    plat::script::SetFocus(true);
     plat::script::SetButton(0, true);
+    EXPECT_FALSE(input.Poll()); // still behind: the Acquire fails again
+    EXPECT_EQ(input.mouse, nullptr);
+
+    plat::script::SetFocus(true);
     EXPECT_FALSE(input.Poll());
-    EXPECT_FALSE(input.Poll());
-    EXPECT_EQ(input.MouseButtonState(0), Up);
+    EXPECT_NE(input.mouse, nullptr);
+    EXPECT_EQ(input.MouseButtonState(0), Up); // no edge from the opening
+    EXPECT_TRUE(input.Poll());
+    EXPECT_EQ(input.MouseButtonState(0), Pressed);
+    plat::script::SetButton(0, false);
+    EXPECT_EQ(PollLeft(), Released);
 }
 
 // ---- the cursor position -----------------------------------------------------

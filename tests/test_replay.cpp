@@ -25,6 +25,21 @@ TEST(ReplayScript, RefusesBadLinesNamingTheLine) {
         {"key up sideways", "line 1: key: key takes down or up"},
         {"focus maybe", "line 1: focus: focus takes on or off"},
         {"move 1 99999999999", "line 1: move: not a number: 99999999999"},
+        // The lines of recordings.
+        {"pass 10 -1", "line 1: pass: not a clock value: -1"},
+        {"pass 4294967296", "line 1: pass: not a clock value: 4294967296"},
+        {"idle 3", "line 1: idle: wrong number of arguments"},
+        {"fail disk on", "line 1: fail: fail takes keyboard or mouse"},
+        {"fail mouse maybe", "line 1: fail: fail takes on or off"},
+        {"options 800 ; 1",
+         "line 1: options: options takes the file's tokens (digits, signs, x) or missing"},
+        {"window 800 600 round", "line 1: window: window takes framed or popup"},
+        {"key 256 down", "line 1: key: unknown key: 256"},
+        // A wait the clock can never finish (a negative step counts as 0).
+        {"step 0\nframe\nwait 100",
+         "line 3: wait: the clock doesn't advance (step 0), so the wait would never end"},
+        {"step -5\nwait 1",
+         "line 2: wait: the clock doesn't advance (step 0), so the wait would never end"},
     };
     for (const BadLine& c : cases) {
         std::vector<replay::Command> commands;
@@ -63,6 +78,24 @@ TEST(ReplayRun, PlaysTheGameAndWritesScreenshots) {
     png.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
     harness::ResetGame();
+}
+
+TEST(ReplayRun, StopsWhereTheGameDoesNotMatchTheRecording) {
+    const BadLine cases[] = {
+        {"frame\nbox Nope\nframe",
+         "line 2: the game showed no box where the recording has \"Nope\""},
+        {"window 640 480 framed\nframe",
+         "line 1: the recording's window was 640 480 framed, this one is 320 240 framed"},
+    };
+    for (const BadLine& c : cases) {
+        harness::GameFolder folder(std::string("320 240 200 24 0"));
+        harness::ResetGame();
+        std::vector<replay::Command> commands;
+        std::string error;
+        ASSERT_TRUE(replay::Parse(c.text, &commands, &error)) << error;
+        EXPECT_EQ(replay::Run(commands).error, c.error);
+        harness::ResetGame();
+    }
 }
 
 TEST(ReplayRun, EndsWithOneWhenNoWindowCanBeMade) {

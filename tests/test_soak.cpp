@@ -3,9 +3,13 @@
 // balanced, memory flat and the texture slot table steady (tools/replay/Soak.h).
 // The long run (200,000 frames and more) is `tarvel-replay --soak`.
 #include "Soak.h"
+#include "screens/ScreenManager.h"
 #include "support/game_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -21,11 +25,6 @@ TEST(Soak, ShortRunHoldsEveryCheck) {
     soak::Options options;
     options.seed = 7;
     options.frames = 6000; // the level's first 2000 frames are the warm-up
-#ifdef TARVEL_SANITIZED
-    // The sanitizer's allocator holds freed blocks back on purpose, so resident
-    // memory says nothing here; LeakSanitizer checks the heap at exit instead.
-    options.maxGrowth = -1;
-#endif
     const soak::Report report = SoakIn(options);
     EXPECT_TRUE(report.Passed()) << soak::Describe(options, report);
     EXPECT_EQ(report.frames, options.frames);
@@ -40,12 +39,40 @@ TEST(Soak, ShortRunHoldsEveryCheck) {
     EXPECT_GT(report.resizes, 0);
 }
 
+// The memory check tells a leak from the driver's settling: the same run
+// passes as it is and fails with 2 KiB a frame kept back in the level (freed
+// only once the run is over, so the test itself leaks nothing).
+TEST(Soak, MemoryCheckCatchesALeakOfTwoKiBAFrame) {
+    for (const size_t leak : {size_t(0), size_t(2048)}) {
+        SCOPED_TRACE("leaking " + std::to_string(leak) + " bytes a frame");
+        soak::Options options;
+        options.seed = 7;
+        options.frames = 3000;
+        options.menuFrames = 50;
+        options.warmupFrames = 200;
+        std::vector<std::unique_ptr<char[]>> kept;
+        kept.reserve(size_t(options.frames));
+        options.afterFrame = [&](int) {
+            if (leak && g_screens.state == LevelRunning) kept.emplace_back(new char[leak]);
+        };
+        const soak::Report report = SoakIn(options);
+        EXPECT_GT(report.heapSamples, 10) << soak::Describe(options, report);
+        if (leak == 0) {
+            EXPECT_TRUE(report.Passed()) << soak::Describe(options, report);
+        } else {
+            EXPECT_NE(report.failure.find("the heap in use grew"), std::string::npos)
+                << soak::Describe(options, report);
+            EXPECT_GT(report.heapSlope, 0.75 * double(leak));
+        }
+    }
+}
+
 TEST(Soak, TheSameSeedPlaysTheSameRun) {
     soak::Options options;
     options.seed = 99;
     options.frames = 500;
     options.menuFrames = 50;
-    options.maxGrowth = -1;
+    options.maxHeapSlope = -1;
     const soak::Report first = SoakIn(options);
     const soak::Report second = SoakIn(options);
     EXPECT_TRUE(first.Passed()) << soak::Describe(options, first);

@@ -5,6 +5,7 @@
 #include "platform/script.h"
 #include "support/gl_fixtures.h"
 #include "support/image_fixtures.h"
+#include "support/prerequisite.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
     TextureManager* manager = TextureManager::Instance();
 
     void SetUp() override {
-        if (!s_haveContext) GTEST_SKIP() << "no GL context";
+        if (!s_haveContext) TARVEL_PREREQUISITE_MISSING() << "no GL context";
         // Each test starts from an empty table (it never shrinks, so it may
         // already have grown).
         for (int i = 0; i < manager->slotCount; ++i) manager->ReleaseTexture(manager->slots[i]);
@@ -258,6 +259,32 @@ TEST_F(TextureManagerTest, RefusalsChangeNoEntry) {
         EXPECT_EQ(std::string(manager->statusText), c.message);
         EXPECT_EQ(Slots(), before);
     }
+}
+
+// A failed load leaves one line on the error stream per file, however often
+// the file is asked for (a screen built again, the same picture twice); the
+// line names the file even when the reason doesn't.
+TEST_F(TextureManagerTest, EachFailedFileIsReportedOnce) {
+    manager->reportedFailures.clear();
+    const size_t before = plat::script::FailureReports().size();
+    const std::string missing = (s_dir->path / "missing.tga").string();
+    const std::string odd = Tga("odd.tga", fixtures::Pattern(3, 4, 3));
+    const std::string fine = Tga("fine.tga", fixtures::Pattern(4, 4, 3));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(manager->LoadTexture(missing.c_str(), -1, false), -1);
+        EXPECT_EQ(manager->LoadTexture(odd.c_str(), -1, false), -1);
+        EXPECT_EQ(manager->LoadTexture("Data/picture.jpg", -1, false), -1);
+        const int name = manager->LoadTexture(fine.c_str(), -1, false);
+        EXPECT_GT(name, 0);
+        manager->ReleaseTexture(name);
+    }
+    const std::vector<std::string> lines(plat::script::FailureReports().begin() + long(before),
+                                         plat::script::FailureReports().end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "ERROR : [" + missing + "] File Not Found!",
+                         "[" + odd + "] ERROR : Improper Dimension",
+                         "[Data/picture.jpg] ERROR : Unable to load extension [JPG]",
+                     }));
 }
 
 TEST_F(TextureManagerTest, EndingsAreReadInAnyCaseWithOrWithoutADot) {

@@ -1,31 +1,44 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, through sudo when not root.
 #
-#   tools/install-deps.sh          the play set: build the game and its art, play it
-#   tools/install-deps.sh --test   the play set and the test set (unit, end-to-end,
-#                                  sanitizer, fuzz and benchmark runs)
+#   tools/install-deps.sh             the play set: build the game and its art, play it
+#   tools/install-deps.sh --package   and what cpack needs to make the .deb
+#   tools/install-deps.sh --test      the play set and the test set (unit, end-to-end,
+#                                     sanitizer, fuzz, package and benchmark runs, and
+#                                     the Windows program under Wine)
 set -euo pipefail
 
 play=(
     cmake g++ make pkg-config
     libsdl2-dev
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl1 libegl-dev
-    libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+    libfreetype-dev fonts-dejavu-core
     libpng-dev
 )
+package=(dpkg-dev file)
 test=(
-    clang libclang-rt-14-dev llvm
+    "${package[@]}" desktop-file-utils
+    clang-19 libclang-rt-19-dev llvm-19
     libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
+)
+# The Windows program and its end-to-end run (test set): the mingw-w64 cross
+# compiler with the Win32, WGL and DirectInput headers and import libraries,
+# Wine's 64-bit loader, and the X libraries Wine loads at run time (display
+# modes, pointer, cursor).
+windows=(
+    g++-mingw-w64-x86-64 wine64
+    libxrandr2 libxi6 libxrender1 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
 )
 
 packages=("${play[@]}")
 case "${1:-}" in
 "") ;;
---test) packages+=("${test[@]}") ;;
+--package) packages+=("${package[@]}") ;;
+--test) packages+=("${test[@]}" "${windows[@]}") ;;
 *)
-    echo "usage: $0 [--test]" >&2
+    echo "usage: $0 [--package | --test]" >&2
     exit 2
     ;;
 esac
@@ -42,7 +55,7 @@ echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-# Others may be installing at the same time: wait for dpkg's lock.
+# Other installs may hold the dpkg lock: wait for it instead of failing.
 lock=(-o DPkg::Lock::Timeout=600)
 "${as_root[@]}" apt-get "${lock[@]}" update -qq
 "${as_root[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -12,7 +12,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert
 e2e_require_data "$game_dir"
 for art in mouse.tga mouseMask.tga; do
-    [ -f "$game_dir/Data/Mouse/$art" ] || { echo "skip: no Data/Mouse/$art"; exit 77; }
+    [ -f "$game_dir/Data/Mouse/$art" ] || e2e_skip "no Data/Mouse/$art"
 done
 
 # The strips the right way up.

@@ -8,9 +8,11 @@
 #     the game ends by itself with 0;
 #   - fullscreen at a size the screen lacks: "Display Mode Not Compatible" box,
 #     then exit 0 without a frame; at the screen's own size fullscreen works;
-#   - no Data tree at all: no box, the game runs with nothing to draw and
-#     closes with 0;
-#   - a window size of 0 x 0: no box, no window, exit 1.
+#   - no Data tree at all (played with --game, so the launcher doesn't look
+#     for the binary's own game folder): no box, one stderr line for each
+#     picture that failed, never repeated, the game runs with nothing to draw
+#     and closes with 0;
+#   - a window size of 0 x 0: no box, no window, one stderr line, exit 1.
 set -uo pipefail
 tarvel=$1
 game_dir=$2
@@ -72,16 +74,25 @@ echo "ok: fullscreen at the screen's 800x600: no box, closed with 0"
 folder=$E2E_WORK/nodata
 mkdir -p "$folder"
 echo "800 600 200 24 0" >"$folder/options.txt"
-e2e_start_game "$tarvel" "$folder"
+e2e_start_game "$tarvel" "$E2E_WORK" --game "$folder"
 e2e_wait_window || e2e_fail "no Data: no game window"
 sleep 1
 xwininfo -name Error >/dev/null 2>&1 && e2e_fail "no Data: a message box"
 kill -0 "$E2E_GAME_PID" || e2e_fail "no Data: the game died"
 e2e_close_game
-echo "ok: no Data tree: runs, no box, closed with 0"
+grep -qxF "tarvel: ERROR : [Data/Font/baseFont.tga] File Not Found!" "$E2E_GAME_ERR" ||
+    e2e_fail "no Data: no stderr line for the font"
+grep -qxF "tarvel: ERROR : [Data/Mouse/mouse.tga] File Not Found!" "$E2E_GAME_ERR" ||
+    e2e_fail "no Data: no stderr line for the cursor"
+grep -vqE '^tarvel: ERROR : \[Data/[A-Za-z0-9/_.-]+\] File Not Found!$' "$E2E_GAME_ERR" &&
+    e2e_fail "no Data: a stderr line that is not a missing picture"
+[ -z "$(sort "$E2E_GAME_ERR" | uniq -d)" ] || e2e_fail "no Data: a missing picture reported twice"
+echo "ok: no Data tree: runs, no box, one stderr line per missing picture, closed with 0"
 
 # 5. No window can be made.
 e2e_start_game "$tarvel" "$(e2e_game_folder nowindow "0 0" "$game_dir")"
 expect_exit "0 x 0 window" 1
 xwininfo -name Error >/dev/null 2>&1 && e2e_fail "0 x 0 window: a message box"
-echo "ok: 0x0 window: no box, exit 1"
+[ "$(cat "$E2E_GAME_ERR")" = "tarvel: can't make a window of 0 x 0 (each side from 1 to 16384)" ] ||
+    e2e_fail "0 x 0 window: stderr is not the one line about the window"
+echo "ok: 0x0 window: no box, one stderr line, exit 1"

@@ -13,7 +13,7 @@ e2e_require_data "$game_dir"
 data=$game_dir/Data
 for art in SlideShows/Logo/Logo.tga SlideShows/Logo/Title.tga Menu/menu_background.tga \
     Menu/scene1.tga Menu/scene3.tga Menu/text.tga Menu/textMask.tga; do
-    [ -f "$data/$art" ] || { echo "skip: no Data/$art"; exit 77; }
+    [ -f "$data/$art" ] || e2e_skip "no Data/$art"
 done
 
 

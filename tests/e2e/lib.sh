@@ -1,21 +1,28 @@
 # Shared helpers of the end-to-end scripts: the real game binary on a private
 # Xvfb server. Source it from a script run as `bash e2e_x.sh TARVEL GAME_DIR`.
 #
-#   e2e_require TOOL...         exit 77 (skipped) unless every TOOL is on PATH
-#   e2e_require_data GAME_DIR   exit 77 unless GAME_DIR/Data exists
-#   e2e_fail MESSAGE...         print "FAIL: MESSAGE" and exit 1
+#   e2e_skip MESSAGE...         print "skip: MESSAGE" and exit 77 (skipped), or,
+#                               with TARVEL_REQUIRE_ALL set (the test command
+#                               installs everything), "FAIL: ..." and exit 1
+#   e2e_require TOOL...         e2e_skip unless every TOOL is on PATH
+#   e2e_require_data GAME_DIR   e2e_skip unless GAME_DIR/Data exists
+#   e2e_fail MESSAGE...         print "FAIL: MESSAGE" (and the last game's stderr)
+#                               and exit 1
 #   e2e_wait_for SECONDS CMD... run CMD every 0.1 s until it succeeds; status 1
 #                               when SECONDS pass first
-#   e2e_start_xvfb [SCREEN]     start Xvfb on a free display it picks itself, with
-#                               SCREEN (default 800x600x24), wait until it
-#                               answers, export DISPLAY; fails the test if none
+#   e2e_start_xvfb [SCREEN] [ARG...]
+#                               start Xvfb on a free display it picks itself, with
+#                               SCREEN (default 800x600x24) and the server
+#                               arguments ARG, wait until it answers, export
+#                               DISPLAY; fails the test if none
 #   e2e_game_folder NAME OPTIONS GAME_DIR
 #                               make $E2E_WORK/NAME with options.txt holding
 #                               OPTIONS ("-" for no file) and Data -> GAME_DIR/Data;
 #                               prints its path
-#   e2e_start_game BINARY FOLDER
-#                               start BINARY in FOLDER on $DISPLAY; its pid in
-#                               E2E_GAME_PID
+#   e2e_start_game BINARY FOLDER [ARG...]
+#                               start BINARY with ARGs in FOLDER on $DISPLAY; its
+#                               pid in E2E_GAME_PID, its stderr in the file
+#                               E2E_GAME_ERR
 #   e2e_wait_window [NAME] [SECONDS]
 #                               wait until a window NAME (default "Tarvel v0.1")
 #                               exists (default $E2E_TIMEOUT s)
@@ -50,6 +57,8 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-30}
 E2E_WORK=$(mktemp -d)
 E2E_PIDS=()
 E2E_GAME_PID=
+E2E_GAME_ERR=
+E2E_GAMES=0
 
 e2e_cleanup() {
     # Newest first: the games go before the X server they draw on.
@@ -63,18 +72,30 @@ trap e2e_cleanup EXIT
 
 e2e_fail() {
     echo "FAIL: $*"
+    if [ -s "$E2E_GAME_ERR" ]; then
+        echo "the game's stderr:"
+        cat "$E2E_GAME_ERR"
+    fi
     exit 1
+}
+
+e2e_skip() {
+    if [ -n "${TARVEL_REQUIRE_ALL:-}" ] && [ "$TARVEL_REQUIRE_ALL" != 0 ]; then
+        e2e_fail "$* (every prerequisite is required here)"
+    fi
+    echo "skip: $*"
+    exit 77
 }
 
 e2e_require() {
     local tool
     for tool in "$@"; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "skip: $tool missing"; exit 77; }
+        command -v "$tool" >/dev/null 2>&1 || e2e_skip "$tool missing"
     done
 }
 
 e2e_require_data() {
-    [ -d "$1/Data" ] || { echo "skip: no Data tree in $1"; exit 77; }
+    [ -d "$1/Data" ] || e2e_skip "no Data tree in $1"
 }
 
 e2e_wait_for() {
@@ -89,10 +110,12 @@ e2e_wait_for() {
 
 e2e_start_xvfb() {
     local screen=${1:-800x600x24} pid display= fifo=$E2E_WORK/displayfd
+    shift $(($# > 0 ? 1 : 0))
+    rm -f "$fifo"
     # The server picks a free display itself and writes its number to the
     # pipe (-displayfd): two runs starting at once can't end up on one server.
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
     pid=$!
     E2E_PIDS+=("$pid")
     read -r -t "$E2E_TIMEOUT" display <"$fifo"
@@ -110,9 +133,12 @@ e2e_game_folder() {
 }
 
 e2e_start_game() {
-    local binary
+    local binary folder=$2
     binary=$(realpath "$1") || e2e_fail "no game binary $1"
-    (cd "$2" && exec "$binary") &
+    shift 2
+    E2E_GAMES=$((E2E_GAMES + 1))
+    E2E_GAME_ERR=$E2E_WORK/game-$E2E_GAMES.err
+    (cd "$folder" && exec "$binary" "$@" 2>"$E2E_GAME_ERR") &
     E2E_GAME_PID=$!
     E2E_PIDS+=("$E2E_GAME_PID")
 }

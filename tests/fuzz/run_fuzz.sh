@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (fuzzer, AddressSanitizer,
+# Builds the libFuzzer targets with clang 19 (fuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) into BUILD_DIR, writes the seed corpora and runs
 # every target for SECONDS (default 30). Exits non-zero when a target finds a
 # crash, a leak, undefined behaviour or a broken promise, or can't be built.
@@ -15,7 +15,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(mkdir -p "$1" && cd "$1" && pwd)
 seconds=${2:-30}
 
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# CMake keeps the compiler of a build folder's first run: one made with
+# another starts over.
+if ! grep -qs '^CMAKE_CXX_COMPILER:.*clang++-19$' "$build/CMakeCache.txt"; then
+    rm -rf "${build:?}/CMakeCache.txt" "$build/CMakeFiles"
+fi
+CC=clang-19 CXX=clang++-19 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 seeds=$build/seeds
@@ -24,6 +29,7 @@ python3 "$here/make_seeds.py" "$seeds"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-19/bin/llvm-symbolizer}
 
 status=0
 for target in "$build"/fuzz_*; do

@@ -49,6 +49,7 @@ void ResetGame() {
     // old context; the new one may hand them out again.
     TextureManager* manager = TextureManager::Instance();
     for (int i = 0; i < manager->slotCount; ++i) manager->slots[i] = -1;
+    manager->reportedFailures.clear();
 #endif
 }
 

@@ -14,6 +14,9 @@ namespace art {
 namespace {
 
 constexpr int kW = 800, kH = 600;
+// The HUD's corner of the window (from the bottom left), which every picture
+// keeps dark and quiet; here the meadow, the rock and the foot of the tree.
+constexpr int kHudW = 336, kHudH = 56;
 
 bool Valley(const std::string& path, std::vector<Swatch>& swatches) {
     Canvas cv(1024, 1024);
@@ -76,9 +79,11 @@ bool Valley(const std::string& path, std::vector<Swatch>& swatches) {
             return Scale(c, 0.85 + 0.3 * grass);
         });
     // Fireflies over the meadow.
+    // None in the bottom-left corner, where the HUD is printed.
     Rng flies(311);
     for (int i = 0; i < 26; ++i) {
         double fx = flies.Range(20, 780), fy = flies.Range(400, 560), r = flies.Range(1.0, 2.0);
+        if (fx < kHudW + 10 && fy > kH - kHudH - 10) continue;
         SoftShadow(
             cv, int(fx) - 8, int(fy) - 8, int(fx) + 9, int(fy) + 9,
             [&](double px, double py) { return SdCircle(px, py, fx, fy, r); }, Rgb(255, 226, 120),
@@ -156,9 +161,11 @@ bool Tree(const std::string& imagePath, const std::string& maskPath) {
         double d = SdEllipse(px, py, 200, 606, 170, 50);
         return d + (Fbm(px * 0.03, py * 0.03, 3, 323) - 0.5) * 16.0;
     };
-    FillShape(cv, 0, 520, w, h, rock, [&](double px, double py, double d) {
-        double lit = Clamp01(0.6 + (px - 200) / 400.0 - (py - 560) / 100.0);
-        Col c = Mix(Rgb(44, 36, 62), Rgb(120, 104, 140), lit);
+    FillShapeSmooth(cv, 0, 520, w, h, rock, [&](double px, double py, double d) {
+        // In the tree's shadow and the dusk: lit only towards its right end,
+        // which lies beyond the HUD's corner.
+        double lit = Clamp01((px - 300) / 120.0 - (py - 560) / 100.0);
+        Col c = Mix(Rgb(36, 30, 52), Rgb(96, 84, 116), lit);
         c = Scale(c, 0.85 + 0.3 * Fbm(px * 0.07, py * 0.07, 4, 324));
         return Mix(c, Rgb(20, 16, 30), Smoothstep(-6, 0, d) * 0.5);
     });
@@ -169,10 +176,14 @@ bool Tree(const std::string& imagePath, const std::string& maskPath) {
             double fissure = Fbm(px * 0.25, py * 0.02, 3, 325);
             Col c = Mix(Rgb(46, 30, 36), Rgb(110, 80, 84), Clamp01(0.5 + (px - 190) / 80.0));
             c = Scale(c, 0.7 + 0.5 * fissure);
+            // The foot of the tree and its roots fall into the rock's shadow.
+            c = Mix(c, Rgb(34, 26, 40), Smoothstep(500, 556, py) * 0.8);
             return Mix(c, Rgb(16, 10, 16), Smoothstep(-4, 0, d) * 0.6);
         });
-    // Leaves: gold where the light falls, rust and wine in the shade.
-    FillShape(
+    // Leaves: gold where the light falls, rust and wine in the shade. The
+    // ragged outline is sampled finely, so where the foliage meets the sky
+    // the mask and the image share one smooth edge.
+    FillShapeSmooth(
         cv, 0, 0, w, h, [&](double px, double py) { return TreeLeaves(px, py, blobs); },
         [&](double px, double py, double d) {
             double lit = Clamp01(0.55 - (py - 150) / 260.0 + (px - 220) / 600.0);

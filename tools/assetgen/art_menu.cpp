@@ -21,13 +21,20 @@ constexpr int kW = 800, kH = 600;
 constexpr int kWinX = 145, kWinY = 93, kWinW = 512, kWinH = 360; // top-down
 constexpr int kSceneW = 512, kSceneH = 360;
 
-// A gold band along the outline of a rounded rectangle, lit from the top.
-void GoldFrame(Canvas& cv, double cx, double cy, double hw, double hh, double radius,
-               double thickness) {
+// A gold band, lit from the top, along the outline of a rounded rectangle
+// from which the bottom-left HUD corner (kHudW x kHudH) is cut out; `inset`
+// moves the cut that many pixels further in, for a band inside another.
+constexpr int kHudW = 336, kHudH = 56;
+void NotchedFrame(Canvas& cv, double cx, double cy, double hw, double hh, double radius,
+                  double thickness, double inset) {
+    const double nx = kHudW + inset, ny = kH - kHudH - inset; // the notch's inner corner
     FillShape(
         cv, int(cx - hw - 3), int(cy - hh - 3), int(cx + hw + 4), int(cy + hh + 4),
         [&](double px, double py) {
-            double d = SdBox(px, py, cx, cy, hw, hh, radius);
+            double page = SdBox(px, py, cx, cy, hw, hh, radius);
+            double notch = SdBox(px, py, nx / 2 - 50, (ny + kH) / 2 + 50, nx / 2 + 50,
+                                 (kH - ny) / 2 + 50, radius);
+            double d = std::max(page, -notch);
             return std::fabs(d + thickness / 2) - thickness / 2;
         },
         [&](double, double py, double) {
@@ -67,9 +74,17 @@ bool Background(Typesetter& ts, const std::string& path, std::vector<Swatch>& sw
             cv.At(x, y) = c;
             cv.Alpha(x, y) = 1.0;
         }
-    // The page border.
-    GoldFrame(cv, 400, 300, 386, 286, 12, 2.0);
-    GoldFrame(cv, 400, 300, 380, 280, 9, 1.0);
+    // The page border. It steps round the bottom-left corner (x < 336,
+    // the bottom 56 rows), which stays plain, darker velvet: the HUD is
+    // printed there.
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            double d = SdBox(x + 0.5, y + 0.5, kHudW / 2.0 - 40, kH - kHudH / 2.0 + 40,
+                             kHudW / 2.0 + 40, kHudH / 2.0 + 40, 10);
+            cv.At(x, y) = Scale(cv.At(x, y), 1.0 - 0.3 * Smoothstep(6, -10, d));
+        }
+    NotchedFrame(cv, 400, 300, 386, 286, 12, 2.0, 0);
+    NotchedFrame(cv, 400, 300, 380, 280, 9, 1.0, 6);
 
     // The preview window: a soft shadow round it, a bevelled gold frame and
     // a dark recess (the previews cover it; the static noise shows over it).
@@ -127,11 +142,11 @@ bool Background(Typesetter& ts, const std::string& path, std::vector<Swatch>& sw
     foot.shadowDy = 2;
     DrawTextCentred(cv,
                     ts.Render("DejaVuSans.ttf", 17, "Point at an entry to preview its scene", 2, 1),
-                    400, 512, foot);
+                    400, 498, foot);
     TextStyle dim = foot;
     dim.top = dim.bottom = Rgb(206, 150, 96);
     DrawTextCentred(cv, ts.Render("DejaVuSans.ttf", 15, "Click Start Game to begin", 2, 1), 400,
-                    540, dim);
+                    522, dim);
     TextLine ver = ts.Render("DejaVuSans-Bold.ttf", 13, "v0.1", 2, 1);
     DrawText(cv, ver, 760 - ver.width, 578, dim);
 

@@ -25,6 +25,12 @@ constexpr int kAtlasW = 1024, kAtlasH = 256;
 constexpr int kStripH = 149;
 constexpr int kPlateX = 627, kPlateW = 174;
 constexpr int kExtX = 12;
+// The unfolded shelf lies under the HUD, which the game prints in the
+// window's bottom-left corner up to about x 330, y 52. With the panel at its
+// start (627, 5.9) the shelf begins at window x 13 (at x 1 when it is
+// unfolded again), so its bottom-left kHudFieldW x kHudFieldH stays a plain,
+// dark field, and so does the side bar's lower part beside it.
+constexpr int kHudFieldW = 340, kHudFieldH = 50;
 
 // Top-down canvas row of the top edge of an atlas rectangle given from the
 // bottom row.
@@ -114,18 +120,30 @@ void Strip(Canvas& cv) {
         cv.Paint(x, kStripH - 1, Rgb(6, 6, 14), 0.8 * cv.Alpha(x, kStripH - 1));
     }
     GoldLine(cv, 14, px1 - 8, 5.5, 0.9);
-    GoldLine(cv, 14, px1 - 8, kStripH - 6.5, 0.9);
+    // The bottom rule starts right of the HUD field (see Extension).
+    GoldLine(cv, kExtX + kHudFieldW + 8, px1 - 8, kStripH - 6.5, 0.9);
+    FillShape(
+        cv, kExtX + kHudFieldW, kStripH - 12, kExtX + kHudFieldW + 12, kStripH - 1,
+        [&](double px, double py) {
+            return (std::fabs(px - (kExtX + kHudFieldW + 5)) + std::fabs(py - (kStripH - 6.5)) -
+                    3.5) *
+                   0.7071;
+        },
+        [&](double, double, double) { return pal::Gold(); });
 }
 
 void SideBar(Canvas& cv) {
-    // Two grooves and a diamond: the handle that folds the shelf.
-    for (int y = 8; y < kStripH - 8; ++y) {
-        cv.Paint(3, y, Rgb(8, 8, 20), 0.6);
-        cv.Paint(8, y, Rgb(8, 8, 20), 0.6);
-        cv.Paint(4, y, Rgb(120, 130, 170), 0.4);
-        cv.Paint(9, y, Rgb(120, 130, 170), 0.4);
+    // Two grooves and three diamonds: the handle that folds the shelf.
+    // They stop short of the HUD field at the bottom.
+    const int end = kStripH - kHudFieldH - 4;
+    for (int y = 8; y < end; ++y) {
+        double fade = Smoothstep(end, end - 6.0, y);
+        cv.Paint(3, y, Rgb(8, 8, 20), 0.6 * fade);
+        cv.Paint(8, y, Rgb(8, 8, 20), 0.6 * fade);
+        cv.Paint(4, y, Rgb(120, 130, 170), 0.4 * fade);
+        cv.Paint(9, y, Rgb(120, 130, 170), 0.4 * fade);
     }
-    for (double cy : {44.0, 74.5, 105.0})
+    for (double cy : {24.0, 50.0, 76.0})
         FillShape(
             cv, 0, int(cy) - 6, 12, int(cy) + 7,
             [&](double px, double py) {
@@ -135,7 +153,8 @@ void SideBar(Canvas& cv) {
                 return Mix(pal::GoldLight(), pal::GoldDark(), Clamp01((py - cy + 4.5) / 9));
             });
     // The seam between the bar and the shelf.
-    for (int y = 2; y < kStripH - 2; ++y) cv.Paint(11, y, Rgb(8, 8, 20), 0.7);
+    for (int y = 2; y < end; ++y)
+        cv.Paint(11, y, Rgb(8, 8, 20), 0.7 * Smoothstep(end, end - 6.0, y));
 }
 
 void Compass(Canvas& cv, double cx, double cy, double r) {
@@ -171,24 +190,26 @@ void Compass(Canvas& cv, double cx, double cy, double r) {
 
 void Extension(Canvas& cv, Typesetter& ts) {
     // The left 12 columns stay plain: the unfolded side bar covers them.
-    Rect scroll{kExtX + 26, 16, 430, 117};
+    // The text sits in a recess above the HUD field; the field stays bare.
+    Rect scroll{kExtX + 26, 13, 430, kStripH - kHudFieldH - 13 - 4};
     Recess(cv, scroll, 6);
     int x = scroll.x + 14;
-    Text(cv, ts, "DejaVuSans-Bold.ttf", 15, "Level 1, Scene 1: the Violet Vale", x, 40,
+    Text(cv, ts, "DejaVuSans-Bold.ttf", 15, "Level 1, Scene 1: the Violet Vale", x, 33,
          pal::GoldLight());
     const char* lines[] = {"Drag the grip at the top right to move the panel.",
                            "Click the bar on the left to fold this shelf away.",
                            "The four buttons choose the cursor; right-click turns the dial."};
     for (int i = 0; i < 3; ++i)
-        Text(cv, ts, "DejaVuSans.ttf", 12, lines[i], x, 66 + i * 21, pal::Cream());
+        Text(cv, ts, "DejaVuSans.ttf", 12, lines[i], x, 52 + i * 17, pal::Cream());
     Compass(cv, kExtX + 540, 74, 48);
 }
 
-// The face of button i inside its region. The fourth region runs three
-// columns into the selector's, which is drawn over it, so its face stops
-// short of the selector.
+// The face of button i inside its region. The fourth region (plate x
+// 108..135) runs three columns into the selector's (from x 132), which is
+// drawn over it; its face stops short of the selector by about the gap the
+// other faces keep between them.
 Rect Face(Rect r, int i) {
-    if (i == 3) r.w = 132 - 108;
+    if (i == 3) r.w = 132 - 108 - 1;
     return r;
 }
 
@@ -230,6 +251,10 @@ void Plate(Canvas& cv, Typesetter& ts) {
         },
         [&](double, double, double) { return pal::GoldDark(); });
     Text(cv, ts, "DejaVuSans-Bold.ttf", 10, "CURSOR", x0 + 31, 23, pal::GoldLight());
+    // The dial's slot (the selector picture covers its inside), before the
+    // buttons, so a button face drawn too wide would show over it.
+    Rect s = kSelectorOnPlate;
+    Recess(cv, Rect{s.x, s.y - 2, s.w + 2, s.h + 4}, 3);
     for (int i = 0; i < 4; ++i) ButtonFace(cv, Face(kButtonsOnPlate[i], i), i, false);
 
     // The grip: a pad of raised studs.
@@ -245,10 +270,6 @@ void Plate(Canvas& cv, Typesetter& ts) {
                     return Mix(pal::GoldLight(), pal::GoldDark(), Clamp01((py - cy + 2) / 4));
                 });
         }
-
-    // The dial's slot (the selector picture covers its inside).
-    Rect s = kSelectorOnPlate;
-    Recess(cv, Rect{s.x, s.y - 2, s.w + 2, s.h + 4}, 3);
 
     // The level's name and a hint pointing at the dial.
     Text(cv, ts, "DejaVuSans-Bold.ttf", 13, "Level 1", x0 + 14, 72, pal::Cream());

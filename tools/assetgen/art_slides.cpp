@@ -117,6 +117,25 @@ bool Logo(Typesetter& ts, const std::string& path, std::vector<Swatch>& swatches
         }
     DrawEmblem(cv, 400, 230, 104, true);
 
+    // The footer: a navy band across the bottom under a gold double rule. It
+    // gives the HUD in the bottom-left corner (up to about 52 pixels from the
+    // bottom) a dark, quiet field to read on.
+    const int footTop = 536;
+    for (int y = footTop; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            double t = double(y - footTop) / (kH - footTop);
+            Col c = Mix(Rgb(30, 38, 72), Rgb(18, 22, 46), t);
+            double weave = Fbm(x * 0.05, y * 0.5, 3, 13) - 0.5;
+            cv.At(x, y) = Scale(c, 1.0 + weave * 0.08);
+        }
+    for (double ry : {footTop - 4.5, footTop + 1.0})
+        FillShape(
+            cv, 0, int(ry) - 3, kW, int(ry) + 4,
+            [&](double px, double py) {
+                return SdSegment(px, py, -10, ry, kW + 10, ry) - (ry < footTop ? 0.6 : 1.0);
+            },
+            [&](double, double, double) { return ry < footTop ? pal::GoldDark() : pal::Gold(); });
+
     TextStyle name;
     name.top = pal::Slate();
     name.bottom = pal::Navy();
@@ -184,7 +203,9 @@ bool Title(Typesetter& ts, const std::string& path, std::vector<Swatch>& swatche
         {352, 34, 0.006, 31, Rgb(214, 112, 86), Rgb(196, 96, 82)},
         {400, 48, 0.005, 32, Rgb(160, 66, 74), Rgb(134, 50, 66)},
         {460, 42, 0.007, 33, Rgb(100, 34, 58), Rgb(80, 26, 50)},
-        {530, 30, 0.004, 34, Rgb(54, 18, 36), Rgb(38, 12, 28)},
+        // The nearest ridge stays above row 530, so its dark ground fills the
+        // bottom-left corner where the HUD is printed.
+        {500, 26, 0.004, 34, Rgb(54, 18, 36), Rgb(30, 10, 24)},
     };
     for (const RidgeLayer& l : layers)
         FillBelowRidge(cv, kW, kH, l, [&](double px, double, double depth) {
@@ -219,7 +240,7 @@ bool Title(Typesetter& ts, const std::string& path, std::vector<Swatch>& swatche
 
     TextStyle hint;
     hint.top = hint.bottom = Rgb(236, 180, 150);
-    DrawTextCentred(cv, ts.Render("DejaVuSans.ttf", 17, "click to continue", 2, 3), 400, 572, hint);
+    DrawTextCentred(cv, ts.Render("DejaVuSans.ttf", 17, "click to continue", 2, 3), 400, 540, hint);
 
     swatches.push_back({"SlideShows/Logo/Title.tga", Average(cv, 0, 0, kW, kH)});
     ExtendEdges(cv, kW, kH);

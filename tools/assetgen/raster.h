@@ -10,6 +10,7 @@
 // the file's bottom-row-first order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -134,6 +135,43 @@ void FillShape(Canvas& cv, int x0, int y0, int x1, int y1, Sdf sdf, Shade shade,
             double cov = Coverage(d);
             if (cov <= 0.0) continue;
             cv.Paint(x, y, shade(px, py, d), cov * opacity);
+        }
+}
+
+// FillShape for shapes whose "distance" is not a true one (a circle union
+// roughened by noise, say): there the one-sample edge of FillShape comes out
+// stair-stepped. Pixels whose corners and centre lie clearly on one side are
+// filled or skipped whole; every other pixel's coverage is the mean of 4 x 4
+// sub-samples, each with an edge a quarter of a pixel wide.
+template <class Sdf, class Shade>
+void FillShapeSmooth(Canvas& cv, int x0, int y0, int x1, int y1, Sdf sdf, Shade shade) {
+    ClipBox(cv, x0, y0, x1, y1);
+    if (x1 <= x0 || y1 <= y0) return;
+    const int cw = x1 - x0 + 1;
+    std::vector<double> corner(size_t(cw) * (y1 - y0 + 1));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) corner[size_t(y - y0) * cw + (x - x0)] = sdf(x, y);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            double px = x + 0.5, py = y + 0.5;
+            double d = sdf(px, py);
+            const double* c0 = &corner[size_t(y - y0) * cw + (x - x0)];
+            double lo = std::min({d, c0[0], c0[1], c0[cw], c0[cw + 1]});
+            double hi = std::max({d, c0[0], c0[1], c0[cw], c0[cw + 1]});
+            double cov;
+            if (lo > 0.5)
+                continue;
+            else if (hi < -0.5)
+                cov = 1.0;
+            else {
+                cov = 0.0;
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i)
+                        cov += Coverage(4.0 * sdf(x + (i + 0.5) / 4, y + (j + 0.5) / 4));
+                cov /= 16.0;
+                if (cov <= 0.0) continue;
+            }
+            cv.Paint(x, y, shade(px, py, d), cov);
         }
 }
 

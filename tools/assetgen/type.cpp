@@ -19,9 +19,10 @@ bool Typesetter::Open(const std::string& fontDir) {
         std::fprintf(stderr, "tarvel-assetgen: FreeType would not start\n");
         return false;
     }
-    static const char* kFaces[] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
-                                   "DejaVuSans.ttf", "DejaVuSans-Bold.ttf",
-                                   "DejaVuSansCondensed-Bold.ttf"};
+    // The faces the art is set in, all in fonts-dejavu-core: opened now so
+    // a missing one stops the run before anything is written.
+    static const char* kFaces[] = {"DejaVuSansMono-Bold.ttf", "DejaVuSans.ttf",
+                                   "DejaVuSans-Bold.ttf"};
     for (const char* name : kFaces)
         if (!Face(name)) return false;
     return true;

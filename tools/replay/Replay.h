@@ -16,12 +16,31 @@
 //   focus on|off         the window gains or loses the foreground
 //   resize W H           the client area becomes W x H (a size message)
 //   close                the close box; the run ends when the loop does
-//   shot FILE            the last presented frame as a PNG file
+//   shot FILE            the last presented frame as a PNG file (also after
+//                        the loop has ended)
+// and those that make a recording (tarvel --record FILE) exact:
+//   pass [MS...]         one pass; the millisecond counter answers its reads
+//                        with these values in turn (the last one from then on)
+//   idle N MS            N passes, the counter going evenly from where it is
+//                        to MS, the last pass at exactly MS
+//   paint                a paint message
+//   key CODE down|up     any key by its scan code (1..255)
+//   press|release x1     the fourth mouse button
+//   fail keyboard|mouse on|off   that device's reads fail from now on
+//   box TEXT             the game shows this message box here (answered at
+//                        once); another text or none is an error
+//   window W H [framed|popup]    the game made this window; another is an error
+// Setup lines, read before the game starts wherever they stand:
+//   options [TOKEN...|missing]   the game reads an options.txt of these tokens
+//                        (or finds none) in a folder of its own beside Data/
+//   display W H BPP      the display's mode
+//   mode W H             a mode the display offers besides its own
 // The run ends at the end of the script (as if the window were closed) or when
 // the game's loop ends.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,16 +55,26 @@ struct Command {
 // Parses a script; false with a message naming the line on a bad command.
 bool Parse(const std::string& text, std::vector<Command>* commands, std::string* error);
 
+// SIGINT and SIGTERM end a run or a soak after the pass under way (a second
+// one ends the process at once). Call before anything starts SDL, which would
+// otherwise take the signals for quit events that no one here reads.
+void WatchSignals();
+// The signal that arrived since WatchSignals, or 0.
+int Interrupted();
+
 struct Result {
     int exitCode = 0;
     int frames = 0;
+    int interrupted = 0; // the signal that ended the run early, or 0
     std::vector<std::string> screenshots;
     std::string error; // empty when the run went through
 };
 
 // Runs the game in the current directory (options.txt and Data/ there) from
-// start-up to the end of the script.
-Result Run(const std::vector<Command>& commands, uint32_t startMs = 1000);
+// start-up to the end of the script; afterPass, when given, runs after every
+// pass of the loop that didn't end it.
+Result Run(const std::vector<Command>& commands, uint32_t startMs = 1000,
+           const std::function<void()>& afterPass = {});
 
 // Writes width x height RGBA pixels, rows bottom first, as a PNG.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);

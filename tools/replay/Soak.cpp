@@ -1,5 +1,7 @@
 #include "Soak.h"
 
+#include "Replay.h"
+
 #include "app/Application.h"
 #include "graphics/TextureManager.h"
 #include "platform/script.h"
@@ -15,6 +17,21 @@
 #include <fcntl.h>
 #include <random>
 #include <unistd.h>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_ASAN 1
+#endif
+#ifdef SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace soak {
 namespace {
@@ -34,6 +51,57 @@ long ResidentKb() {
     std::strtol(text, &rest, 10); // total size
     const long pages = std::strtol(rest, nullptr, 10);
     return pages * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Bytes of heap the process holds right now: handed out by malloc and not
+// given back. AddressSanitizer counts a block as freed when free is called,
+// though it keeps the memory in quarantine for a while.
+long long HeapInUse() {
+#ifdef SOAK_ASAN
+    return (long long)__sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return (long long)(info.uordblks + info.hblkhd);
+#endif
+}
+
+struct HeapSample {
+    int frame;
+    int width, height; // the window's client size then
+    long long bytes;
+};
+
+// The heap's trend over samples[first...], in bytes a frame: a least-squares
+// slope fitted to each window size's samples with an offset of its own (the
+// driver's colour and depth buffers follow the window's size), one slope for
+// all of them.
+double Slope(const std::vector<HeapSample>& samples, size_t first) {
+    double sxy = 0, sxx = 0;
+    for (size_t i = first; i < samples.size(); ++i) {
+        bool seen = false; // this size was done at an earlier sample
+        for (size_t j = first; j < i && !seen; ++j)
+            seen = samples[j].width == samples[i].width && samples[j].height == samples[i].height;
+        if (seen) continue;
+        double meanX = 0, meanY = 0;
+        int n = 0;
+        for (size_t j = i; j < samples.size(); ++j) {
+            if (samples[j].width != samples[i].width || samples[j].height != samples[i].height)
+                continue;
+            meanX += samples[j].frame;
+            meanY += double(samples[j].bytes);
+            ++n;
+        }
+        meanX /= n;
+        meanY /= n;
+        for (size_t j = i; j < samples.size(); ++j) {
+            if (samples[j].width != samples[i].width || samples[j].height != samples[i].height)
+                continue;
+            const double dx = samples[j].frame - meanX;
+            sxy += dx * (double(samples[j].bytes) - meanY);
+            sxx += dx * dx;
+        }
+    }
+    return sxx > 0 ? sxy / sxx : 0;
 }
 
 struct Depths {
@@ -235,7 +303,11 @@ Report Run(const Options& options) {
     int exitCode = 0;
     Depths depths;
     int warmEnd = -1;
+    // Reserved now, so that sampling allocates nothing once it has begun.
+    std::vector<HeapSample> heap;
+    heap.reserve(size_t(options.frames / 25 + 2));
     for (int frame = 0; frame < options.frames && running; ++frame) {
+        if ((report.interrupted = replay::Interrupted())) break;
         script::AdvanceTime(player.Act());
         running = PumpMessages(&exitCode);
         ++report.frames;
@@ -268,10 +340,16 @@ Report Run(const Options& options) {
             const int warmup = std::min(std::max(2000, left / 10), left / 2);
             warmEnd = frame + (options.warmupFrames >= 0 ? options.warmupFrames : warmup);
         }
-        if (warmEnd >= 0 && frame >= warmEnd && (frame - warmEnd) % 50 == 0) {
+        if (options.afterFrame) options.afterFrame(frame);
+        if (warmEnd >= 0 && frame >= warmEnd && (frame - warmEnd) % 25 == 0) {
             const long rss = ResidentKb();
             if (frame == warmEnd) report.rssWarmKb = rss;
             if (rss > report.rssPeakKb) report.rssPeakKb = rss;
+            // Once the driver has drawn the frame, and with the window's size.
+            int width = 0, height = 0;
+            plat::GetClientSize(g_app.window, &width, &height);
+            glFinish();
+            heap.push_back({frame, width, height, HeapInUse()});
         }
     }
     report.rssEndKb = ResidentKb();
@@ -282,10 +360,28 @@ Report Run(const Options& options) {
     else if (report.slotsAtEnd > report.slotsAtLevel)
         Fail(&report, "the texture slot table grew from " + std::to_string(report.slotsAtLevel) +
                           " to " + std::to_string(report.slotsAtEnd));
-    if (options.maxGrowth >= 0 && report.rssWarmKb > 0 && report.Growth() > options.maxGrowth) {
-        char text[120];
-        std::snprintf(text, sizeof text, "resident memory grew %.2f%% after the warm-up",
-                      report.Growth() * 100);
+    if (!heap.empty()) {
+        report.heapWarmKb = long(heap.front().bytes / 1024);
+        report.heapEndKb = long(heap.back().bytes / 1024);
+        // The second half of the measured frames.
+        const int middle = warmEnd + (report.frames - warmEnd) / 2;
+        size_t first = 0;
+        while (first < heap.size() && heap[first].frame < middle) ++first;
+        report.heapSamples = int(heap.size() - first);
+        report.heapSlope = Slope(heap, first);
+        if (report.heapSamples >= 2) report.heapSpan = heap.back().frame - heap[first].frame;
+    }
+    // What the driver holds also depends on what the last frame drew (its
+    // scene keeps a few 64 KiB blocks more or fewer): a trend only counts as
+    // growth when the rise it makes over the sampled frames passes that.
+    constexpr double kDriverSwing = 1024 * 1024;
+    if (options.maxHeapSlope >= 0 && report.heapSlope > options.maxHeapSlope &&
+        report.heapSlope * report.heapSpan > kDriverSwing) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the heap in use grew %.0f bytes a frame over the run's second half "
+                      "(at most %.0f allowed)",
+                      report.heapSlope, options.maxHeapSlope);
         Fail(&report, text);
     }
 
@@ -312,11 +408,18 @@ std::string Describe(const Options& options, const Report& r) {
                   "  frames with a GL error: %d\n"
                   "  resident memory: %ld KiB after the warm-up, peak %ld KiB (%+.3f%%), "
                   "%ld KiB at the end\n"
+                  "  heap in use: %ld KiB after the warm-up, %ld KiB at the end; over the second "
+                  "half %+.1f bytes a frame (%d samples over %d frames)\n"
                   "  texture slots: %d when the level opened, %d at the end\n"
-                  "  %s\n",
+                  "  %s%s\n",
                   options.seed, r.frames, r.levelFrame, r.exitCode, r.clicks, r.drags,
                   r.rightClicks, r.keyPresses, r.focusLosses, r.resizes, r.glErrors, r.rssWarmKb,
-                  r.rssPeakKb, r.Growth() * 100, r.rssEndKb, r.slotsAtLevel, r.slotsAtEnd,
+                  r.rssPeakKb, r.Growth() * 100, r.rssEndKb, r.heapWarmKb, r.heapEndKb, r.heapSlope,
+                  r.heapSamples, r.heapSpan, r.slotsAtLevel, r.slotsAtEnd,
+                  r.interrupted ? ("interrupted after " + std::to_string(r.frames) + " of " +
+                                   std::to_string(options.frames) + " frames; ")
+                                      .c_str()
+                                : "",
                   r.Passed() ? "all checks held" : ("FAILED: " + r.failure).c_str());
     return text;
 }

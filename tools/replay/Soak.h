@@ -10,14 +10,24 @@
 // Checked on the way:
 //   - no OpenGL error after any frame, and the matrix and attribute stacks as
 //     deep after every frame as after the first;
-//   - resident memory (from /proc/self/statm) flat once warmed up: its peak
-//     after the warm-up at most maxGrowth above its size at the end of it;
+//   - no memory leaked once warmed up: the heap in use (what malloc has handed
+//     out and not had back; under AddressSanitizer its own count, which leaves
+//     its quarantine of freed blocks out) is sampled every 25 frames after the
+//     warm-up, and its trend over the second half of the run - a least-squares
+//     slope in bytes a frame, with an offset of its own for each window size
+//     the samples saw - may be at most maxHeapSlope, unless the rise it makes
+//     over the sampled frames stays within 1 MiB (the driver's scene memory
+//     swings with what a frame draws). The driver settles its pools in steps,
+//     mostly early; a leak grows the heap every frame, without end. Resident
+//     memory is reported, not checked: it also follows the driver's threads,
+//     page reuse and the sanitizer's quarantine;
 //   - the texture slot table no larger at the end than when the level opened;
 //   - the level reached, the loop never ended early, exit code 0 on close.
 // The same seed gives the same run.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace soak {
@@ -29,11 +39,13 @@ struct Options {
     // warmed up; -1 for a tenth of the frames left then, but at least 2000
     // (at most half of them).
     int warmupFrames = -1;
-    // Allowed growth of resident memory after the warm-up; negative skips
-    // the check (a sanitizer's allocator keeps freed memory on purpose).
-    double maxGrowth = 0.01;
+    // Allowed trend of the heap in use over the second half of the run, in
+    // bytes a frame; negative skips the check.
+    double maxHeapSlope = 256;
     // Frames spent on the menu page before the player heads for the level.
     int menuFrames = 400;
+    // Called after every pass of the loop, with the frame's number (tests).
+    std::function<void(int)> afterFrame;
 };
 
 struct Report {
@@ -44,13 +56,20 @@ struct Report {
     long rssWarmKb = 0; // resident memory at the end of the warm-up
     long rssPeakKb = 0; // its peak after the warm-up
     long rssEndKb = 0;
+    long heapWarmKb = 0;  // heap in use at the end of the warm-up
+    long heapEndKb = 0;   // at the last sample
+    int heapSamples = 0;  // samples in the second half, the slope's points
+    int heapSpan = 0;     // frames from the first of them to the last
+    double heapSlope = 0; // bytes a frame over them
     int slotsAtLevel = 0; // texture slot table size when the level opened
     int slotsAtEnd = 0;
     // What the player did.
     int clicks = 0, rightClicks = 0, drags = 0, keyPresses = 0, focusLosses = 0, resizes = 0;
     std::string failure; // the first check that failed; empty when all held
+    int interrupted = 0; // the signal that stopped the run early (SIGINT, SIGTERM), or 0
 
     bool Passed() const { return failure.empty(); }
+    // Resident memory's peak after the warm-up above its size then.
     double Growth() const { return rssWarmKb ? double(rssPeakKb - rssWarmKb) / rssWarmKb : 0; }
 };
 

@@ -1,20 +1,25 @@
 // tarvel-replay: runs the game headless from a script and writes the
 // screenshots it asks for.
 //
-//   tarvel-replay [--game DIR] SCRIPT
+//   tarvel-replay [--game DIR] [--shot FILE] SCRIPT
 //   tarvel-replay [--game DIR] --soak SEED FRAMES
 //
 // DIR is the game folder (options.txt and Data/; default: the current
 // directory); screenshot paths in the script are relative to the directory
-// the runner was started in. Prints one line per screenshot written, and exits
+// the runner was started in. --shot FILE writes the last frame the script
+// leaves (a recording's last pass) as if the script ended with `shot FILE`. Prints one line per screenshot written, and exits
 // with the game's exit code (2 on a bad script or a failed screenshot).
 //
 // --soak plays FRAMES frames of a random player seeded with SEED instead of a
 // script (tools/replay/Soak.h), prints its report, and exits with 0 when every
 // check held, 1 when one failed.
+//
+// SIGINT and SIGTERM end either kind of run after the pass under way, with
+// 128 + the signal's number (130, 143) and a line saying how far it got.
 #include "Replay.h"
 #include "Soak.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +28,19 @@
 #include <string>
 
 namespace {
+
+const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shot FILE] SCRIPT\n"
+                           "       tarvel-replay [--game DIR] --soak SEED FRAMES\n"
+                           "       tarvel-replay --help\n";
+
+int ExitForSignal(int signal, int passes, const char* what) {
+    std::fprintf(stderr, "tarvel-replay: %s interrupted by %s after %d passes\n", what,
+                 signal == SIGINT    ? "SIGINT"
+                 : signal == SIGTERM ? "SIGTERM"
+                                     : "a signal",
+                 passes);
+    return 128 + signal;
+}
 
 int Soak(const std::string& gameDir, const char* seed, const char* frames) {
     char* end = nullptr;
@@ -39,31 +57,44 @@ int Soak(const std::string& gameDir, const char* seed, const char* frames) {
     }
     const soak::Report report = soak::Run(options);
     std::printf("%s", soak::Describe(options, report).c_str());
+    std::fflush(stdout);
+    if (report.interrupted) return ExitForSignal(report.interrupted, report.frames, "soak");
     return report.Passed() ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string gameDir = ".", scriptPath;
+    replay::WatchSignals();
+    std::string gameDir = ".", scriptPath, lastShot;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", kUsage);
+            std::printf("\nPlays the game headless from a replay script (or a recording made\n"
+                        "with tarvel --record FILE) in the game folder DIR (default: here),\n"
+                        "and prints the path of every screenshot written. --soak plays a\n"
+                        "seeded random player for FRAMES frames and prints its report.\n");
+            return 0;
+        }
         if (arg == "--game" && i + 1 < argc)
             gameDir = argv[++i];
+        else if (arg == "--shot" && i + 1 < argc)
+            lastShot = argv[++i];
         else if (arg == "--soak" && i + 2 < argc && scriptPath.empty()) {
             const int code = Soak(gameDir, argv[i + 1], argv[i + 2]);
             if (code >= 0) return code;
-            std::fprintf(stderr, "usage: tarvel-replay [--game DIR] --soak SEED FRAMES\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         } else if (scriptPath.empty())
             scriptPath = arg;
         else {
-            std::fprintf(stderr, "usage: tarvel-replay [--game DIR] SCRIPT\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
     }
     if (scriptPath.empty()) {
-        std::fprintf(stderr, "usage: tarvel-replay [--game DIR] SCRIPT\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     std::ifstream file(scriptPath);
@@ -79,6 +110,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tarvel-replay: %s: %s\n", scriptPath.c_str(), error.c_str());
         return 2;
     }
+    if (!lastShot.empty()) commands.push_back({"shot", {lastShot}, 0});
     // Screenshots land where the runner was started; the game runs in its folder.
     const std::filesystem::path here = std::filesystem::current_path();
     for (replay::Command& c : commands)
@@ -91,6 +123,8 @@ int main(int argc, char** argv) {
     }
     const replay::Result result = replay::Run(commands);
     for (const std::string& shot : result.screenshots) std::printf("%s\n", shot.c_str());
+    std::fflush(stdout);
+    if (result.interrupted) return ExitForSignal(result.interrupted, result.frames, "replay");
     if (!result.error.empty()) {
         std::fprintf(stderr, "tarvel-replay: %s\n", result.error.c_str());
         return 2;

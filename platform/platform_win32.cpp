@@ -1,0 +1,414 @@
+// Win32 backend: the game on Windows, over the system's own calls.
+//
+// Supports: one window of the class "Tarvel v0.1" made with CreateWindowExA
+// (framed and resizable, or a WS_POPUP after ChangeDisplaySettingsA has given
+// the display the game's size at the desktop's depth), its own device context
+// with a GDI pixel format (ChoosePixelFormat / SetPixelFormat) and a WGL
+// rendering context, the thread's message queue read with PeekMessageA (the
+// window procedure turns WM_SIZE, WM_PAINT and WM_CLOSE into the layer's size,
+// paint and close messages; WM_QUIT ends the loop with its code), MessageBoxA,
+// the system cursor's own display counter (ShowCursor), GetCursorPos and
+// GetKeyState, timeGetTime counted from the program's start, and the
+// DirectInput 8 system keyboard and mouse with the standard data formats and
+// the cooperative levels the game asks for (foreground, non-exclusive), and a
+// line "tarvel: ..." on stderr for each message box and each failure the game
+// can't show (a window or an OpenGL context that can't be made).
+// Doesn't support: recording (tarvel --record says so in one line and the game
+// plays unrecorded); more than the primary display; a swap interval (none is
+// set, so the loop runs unthrottled); console signals (a GUI program has no
+// console: the close box and the system's close command are the only close
+// requests); DPI scaling (the system scales the window as for any program that
+// doesn't declare itself DPI-aware); frames while the user drags or sizes the
+// window's frame or opens its system menu (the system's own modal loop runs
+// then, and the game's loop waits for it to end). Which pixel formats exist,
+// and which one is closest to a request, is the system's answer:
+// ChoosePixelFormat picks the closest format and gives 0 only when it has none
+// at all.
+//
+// Win32 spells several of the layer's names as macros (the A/W pairs of
+// PeekMessage and MessageBox, the VK_ key codes), so its headers come first and
+// those macros are dropped before the layer's header is read.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#define DIRECTINPUT_VERSION 0x0800
+#include <windows.h>
+
+#include <dinput.h>
+#include <mmsystem.h>
+
+namespace win {
+constexpr int kVkLeft = VK_LEFT, kVkUp = VK_UP, kVkRight = VK_RIGHT, kVkDown = VK_DOWN;
+} // namespace win
+
+#undef PeekMessage
+#undef MessageBox
+#undef VK_LEFT
+#undef VK_UP
+#undef VK_RIGHT
+#undef VK_DOWN
+
+#include "platform/platform.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+
+namespace plat {
+
+// The layer's codes are the system's own.
+static_assert(VK_LEFT == win::kVkLeft && VK_UP == win::kVkUp && VK_RIGHT == win::kVkRight &&
+              VK_DOWN == win::kVkDown && VK_A == 'A' && VK_D == 'D' && VK_S == 'S' && VK_W == 'W');
+static_assert(KEY_ESCAPE == DIK_ESCAPE && KEY_W == DIK_W && KEY_A == DIK_A && KEY_S == DIK_S &&
+              KEY_D == DIK_D && KEY_SPACE == DIK_SPACE && KEY_UP == DIK_UP &&
+              KEY_LEFT == DIK_LEFT && KEY_RIGHT == DIK_RIGHT && KEY_DOWN == DIK_DOWN);
+static_assert(CoopExclusive == DISCL_EXCLUSIVE && CoopNonExclusive == DISCL_NONEXCLUSIVE &&
+              CoopForeground == DISCL_FOREGROUND && CoopBackground == DISCL_BACKGROUND);
+static_assert(sizeof(MouseState) == sizeof(DIMOUSESTATE) &&
+              offsetof(MouseState, rgbButtons) == offsetof(DIMOUSESTATE, rgbButtons));
+
+struct Window {
+    HWND hwnd = nullptr;
+    HDC dc = nullptr;
+    PIXELFORMATDESCRIPTOR request{}; // the descriptor of the latest ChoosePixelFormat
+    bool formatSet = false;
+};
+
+struct GLContext {
+    HGLRC rc = nullptr;
+};
+
+struct InputSystem {
+    IDirectInput8A* directInput = nullptr;
+};
+
+struct InputDevice {
+    IDirectInputDevice8A* device = nullptr;
+};
+
+namespace {
+
+// The largest client size the layer will make, as on the other backends.
+constexpr int kMaxWindowSide = 16384;
+
+// The counter starts at the program's start, so the game's 32-bit float
+// seconds keep their resolution; it still wraps at 2^32 like the system's.
+const DWORD g_startMs = timeGetTime();
+
+Window* g_window = nullptr;
+std::deque<Message> g_queue; // what the window procedure turned into the layer's messages
+bool g_modeChanged = false;
+
+void Post(MessageType type, int width = 0, int height = 0) {
+    Message message;
+    message.type = type;
+    message.width = width;
+    message.height = height;
+    g_queue.push_back(message);
+}
+
+LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE:
+        Post(MessageType::Size, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_PAINT: {
+        // Drawing belongs to the frame loop: validate the region, draw nothing.
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        Post(MessageType::Paint);
+        return 0;
+    }
+    case WM_CLOSE:
+        // The game answers with a quit request; the window is not destroyed.
+        Post(MessageType::Close);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    ReportFailure(line);
+}
+
+int InputCode(HRESULT result) {
+    if (SUCCEEDED(result)) return InputOk;
+    if (result == DIERR_INPUTLOST || result == DIERR_NOTACQUIRED) return InputLost;
+    if (result == DIERR_OTHERAPPHASPRIO) return InputNotForeground;
+    return InputFailed;
+}
+
+} // namespace
+
+// ---- display modes ---------------------------------------------------------------
+
+bool GetCurrentDisplayMode(DisplayMode* mode) {
+    if (!mode) return false;
+    DEVMODEA current{};
+    current.dmSize = sizeof current;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) return false;
+    mode->width = int(current.dmPelsWidth);
+    mode->height = int(current.dmPelsHeight);
+    mode->bitsPerPixel = int(current.dmBitsPerPel);
+    return true;
+}
+
+bool ChangeDisplayMode(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    DEVMODEA request{};
+    request.dmSize = sizeof request;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &request)) return false;
+    request.dmPelsWidth = DWORD(width);
+    request.dmPelsHeight = DWORD(height);
+    // The depth stays the desktop's; no refresh rate is asked for.
+    request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) return false;
+    g_modeChanged = true;
+    return true;
+}
+
+void RestoreDisplayMode() {
+    // Back to the mode stored for the desktop; nothing to do when unchanged.
+    if (g_modeChanged) ChangeDisplaySettingsA(nullptr, 0);
+    g_modeChanged = false;
+}
+
+// ---- the window --------------------------------------------------------------------
+
+Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
+    if (!title || width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
+        Report("can't make a window of %d x %d (each side from 1 to %d)", width, height,
+               kMaxWindowSide);
+        return nullptr;
+    }
+    if (g_window) return nullptr;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+
+    // The class is named like the window. CS_OWNDC: the OpenGL surface keeps
+    // one device context for the whole run, which a common one isn't bound to.
+    // A failed registration (the class exists already) shows itself below.
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = title;
+    RegisterClassA(&windowClass);
+
+    const DWORD windowStyle = (style == WindowStyle::Popup ? WS_POPUP : WS_OVERLAPPEDWINDOW) |
+                              WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    // The frame goes around the client area, which is exactly width x height.
+    RECT rect = {0, 0, width, height};
+    AdjustWindowRect(&rect, windowStyle, FALSE);
+    HWND hwnd = CreateWindowExA(0, title, title, windowStyle, 0, 0, rect.right - rect.left,
+                                rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
+    if (!hwnd) {
+        Report("can't make a window of %d x %d: error %lu", width, height, GetLastError());
+        return nullptr;
+    }
+    Window* window = new Window;
+    window->hwnd = hwnd;
+    window->dc = GetDC(hwnd);
+    g_window = window;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    // The devices are foreground devices: the window has to be in front.
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    return window;
+}
+
+void GetClientSize(Window* window, int* width, int* height) {
+    RECT rect{};
+    if (window && window->hwnd) GetClientRect(window->hwnd, &rect);
+    if (width) *width = int(rect.right - rect.left);
+    if (height) *height = int(rect.bottom - rect.top);
+}
+
+// ---- OpenGL ----------------------------------------------------------------------------
+
+int ChoosePixelFormat(Window* window, const PixelFormatRequest& request) {
+    if (!window || !window->dc) return 0;
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (request.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = BYTE(request.colorBits & 0xFF);
+    descriptor.cDepthBits = BYTE(request.depthBits & 0xFF);
+    descriptor.iLayerType = PFD_MAIN_PLANE;
+    window->request = descriptor;
+    return ::ChoosePixelFormat(window->dc, &descriptor);
+}
+
+bool SetPixelFormat(Window* window, int formatIndex) {
+    if (!window || !window->dc || formatIndex <= 0) return false;
+    if (!::SetPixelFormat(window->dc, formatIndex, &window->request)) return false;
+    window->formatSet = true;
+    return true;
+}
+
+GLContext* CreateContext(Window* window) {
+    if (!window || !window->formatSet) return nullptr;
+    HGLRC rc = wglCreateContext(window->dc);
+    if (!rc) {
+        Report("can't make an OpenGL context: error %lu", GetLastError());
+        return nullptr;
+    }
+    return new GLContext{rc};
+}
+
+bool MakeCurrent(Window* window, GLContext* context) {
+    if (!window || !context) return wglMakeCurrent(nullptr, nullptr) != FALSE;
+    return wglMakeCurrent(window->dc, context->rc) != FALSE;
+}
+
+void DeleteContext(GLContext* context) {
+    if (!context) return;
+    if (wglGetCurrentContext() == context->rc) wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context->rc);
+    delete context;
+}
+
+void SwapBuffers(Window* window) {
+    if (window && window->dc) ::SwapBuffers(window->dc);
+}
+
+// ---- messages ----------------------------------------------------------------------------
+
+bool PeekMessage(Message* message) {
+    // Dispatch the system's messages until the window procedure has turned
+    // one into a message of the layer, or the queue is empty.
+    MSG msg;
+    while (g_queue.empty() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            Message quit;
+            quit.type = MessageType::Quit;
+            quit.code = int(msg.wParam);
+            g_queue.push_back(quit);
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (g_queue.empty()) return false;
+    if (message) *message = g_queue.front();
+    g_queue.pop_front();
+    return true;
+}
+
+void PostQuitMessage(int code) {
+    // WM_QUIT comes out of the system's queue after every message posted
+    // before it, and after what the window procedure has already turned in.
+    ::PostQuitMessage(code);
+}
+
+// ---- user interface ------------------------------------------------------------------------
+
+void MessageBox(const char* text, const char* caption) {
+    if (!text) text = "";
+    if (!caption) caption = "";
+    // The text goes to the error stream as well: a program started from a
+    // console (or under Wine) shows it there even when no one sees the box.
+    std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
+    MessageBoxA(nullptr, text, caption, MB_OK);
+}
+
+void ReportFailure(const char* line) {
+    // A GUI program has an error stream only when its starter gave it one;
+    // without one the line goes nowhere, as nothing else can show it.
+    std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
+}
+
+// The recorder is fed by the SDL and scripted backends' hooks; this one has
+// none, so a recording would miss what the game read.
+bool StartRecording(const char* path) {
+    (void)path;
+    ReportFailure("recording is not available in the Windows program; playing unrecorded");
+    return false;
+}
+
+void StopRecording() {}
+
+int ShowCursor(bool show) {
+    return ::ShowCursor(show ? TRUE : FALSE);
+}
+
+void GetCursorPos(int* x, int* y) {
+    POINT point{};
+    if (!::GetCursorPos(&point)) point = POINT{};
+    if (x) *x = int(point.x);
+    if (y) *y = int(point.y);
+}
+
+int16_t GetKeyState(int virtualKey) {
+    return int16_t(::GetKeyState(virtualKey));
+}
+
+uint32_t TimeGetTime() {
+    return uint32_t(timeGetTime() - g_startMs); // modulo 2^32
+}
+
+// ---- input devices ---------------------------------------------------------------------
+
+int CreateInputSystem(InputSystem** system) {
+    if (!system) return InputFailed;
+    *system = nullptr;
+    IDirectInput8A* directInput = nullptr;
+    const HRESULT result =
+        DirectInput8Create(GetModuleHandleA(nullptr), DIRECTINPUT_VERSION, IID_IDirectInput8A,
+                           reinterpret_cast<void**>(&directInput), nullptr);
+    if (FAILED(result)) return InputCode(result);
+    *system = new InputSystem{directInput};
+    return InputOk;
+}
+
+int CreateDevice(InputSystem* system, DeviceKind kind, InputDevice** device) {
+    if (!system || !system->directInput || !device) return InputFailed;
+    *device = nullptr;
+    IDirectInputDevice8A* created = nullptr;
+    const HRESULT result = system->directInput->CreateDevice(
+        kind == DeviceKind::Keyboard ? GUID_SysKeyboard : GUID_SysMouse, &created, nullptr);
+    if (FAILED(result)) return InputCode(result);
+    *device = new InputDevice{created};
+    return InputOk;
+}
+
+int SetDataFormat(InputDevice* device, DataFormat format) {
+    if (!device || !device->device) return InputFailed;
+    return InputCode(device->device->SetDataFormat(format == DataFormat::Keyboard ? &c_dfDIKeyboard
+                                                                                  : &c_dfDIMouse));
+}
+
+int SetCooperativeLevel(InputDevice* device, Window* window, int flags) {
+    if (!device || !device->device || !window || !window->hwnd) return InputFailed;
+    return InputCode(device->device->SetCooperativeLevel(window->hwnd, DWORD(flags)));
+}
+
+int Acquire(InputDevice* device) {
+    if (!device || !device->device) return InputFailed;
+    return InputCode(device->device->Acquire());
+}
+
+int Unacquire(InputDevice* device) {
+    if (!device || !device->device) return InputFailed;
+    return InputCode(device->device->Unacquire());
+}
+
+int GetDeviceState(InputDevice* device, int size, void* data) {
+    if (!device || !device->device || !data || size <= 0) return InputFailed;
+    return InputCode(device->device->GetDeviceState(DWORD(size), data));
+}
+
+} // namespace plat

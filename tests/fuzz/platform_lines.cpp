@@ -1,0 +1,7 @@
+// The fuzz targets link the texture code without a platform backend: the
+// failure lines it reports are dropped (a fuzzer makes one per new path).
+#include "platform/platform.h"
+
+namespace plat {
+void ReportFailure(const char*) {}
+} // namespace plat
