@@ -10,8 +10,16 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
+# Under the test command (TARVEL_REQUIRE_ALL) every prerequisite is installed:
+# a missing one fails instead of skipping.
+skip() {
+    [ -n "${TARVEL_REQUIRE_ALL:-}" ] && [ "$TARVEL_REQUIRE_ALL" != 0 ] &&
+        fail "$* (every prerequisite is required here)"
+    echo "skip: $*"
+    exit 77
+}
 for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate; do
-    command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+    command -v "$tool" >/dev/null || skip "$tool missing"
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

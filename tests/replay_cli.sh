@@ -11,7 +11,15 @@ fail() {
     echo "FAIL: $*"
     exit 1
 }
-[ -d "$game_dir/Data" ] || { echo "skip: no Data tree in $game_dir"; exit 77; }
+# Under the test command (TARVEL_REQUIRE_ALL) every prerequisite is installed:
+# a missing one fails instead of skipping.
+skip() {
+    [ -n "${TARVEL_REQUIRE_ALL:-}" ] && [ "$TARVEL_REQUIRE_ALL" != 0 ] &&
+        fail "$* (every prerequisite is required here)"
+    echo "skip: $*"
+    exit 77
+}
+[ -d "$game_dir/Data" ] || skip "no Data tree in $game_dir"
 
 out=$("$replay" --help) || fail "--help exits with $?"
 grep -q '^usage: tarvel-replay' <<<"$out" || fail "--help prints no usage: $out"

@@ -23,8 +23,8 @@ zip=$1
 source "$(dirname "$0")/lib.sh"
 
 e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert cmake "${XCLOSE:-tarvel-xclose}"
-[ -n "${WINE:-}" ] && [ -x "$WINE" ] || { echo "skip: no Wine (WINE=${WINE:-})"; exit 77; }
-[ -f "$zip" ] || { echo "skip: no $zip"; exit 77; }
+[ -n "${WINE:-}" ] && [ -x "$WINE" ] || e2e_skip "no Wine (WINE=${WINE:-})"
+[ -f "$zip" ] || e2e_skip "no $zip"
 mkdir -p "$E2E_WORK/unpacked"
 (cd "$E2E_WORK/unpacked" && cmake -E tar xf "$(realpath "$zip")") || e2e_fail "cannot unpack $zip"
 game_dir=$(find "$E2E_WORK/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
@@ -82,6 +82,24 @@ want_level=$(art_mean Level1/Scene1/plate003-0.tga 560 20 220 380)
 
 shot=$E2E_WORK/shot.png
 client_x=0 client_y=0
+
+# Wine maps a window before it has settled on its frame and size: reads the
+# window's geometry into geo_x geo_y geo_w geo_h until it is WANT ("W H" or
+# "X Y W H"), or until E2E_TIMEOUT; status 1 then, with the last one read.
+settle_window() {
+    local want=$1 end=$((SECONDS + E2E_TIMEOUT)) words
+    read -ra words <<<"$want"
+    while :; do
+        read -r geo_x geo_y geo_w geo_h < <(e2e_geometry "Tarvel v0.1")
+        if [ ${#words[@]} -eq 4 ]; then
+            [ "$geo_x $geo_y $geo_w $geo_h" = "$want" ] && return 0
+        else
+            [ "$geo_w $geo_h" = "$want" ] && return 0
+        fi
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.1
+    done
+}
 # Takes screenshots until an area of the client area is close to a reference.
 wait_area() {
     local what=$1 x=$((client_x + $2)) y=$((client_y + $3)) w=$4 h=$5 want=$6 got
@@ -147,8 +165,8 @@ echo "ok: Wine prefix ready in $((SECONDS - started)) s"
 folder=$(e2e_game_folder path "800 600 200 24 0" "$game_dir")
 e2e_start_game "$runner" "$folder"
 e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
-read -r client_x client_y w h < <(e2e_geometry "Tarvel v0.1")
-[ "$w $h" = "800 600" ] || e2e_fail "client area ${w}x$h, wanted 800x600"
+settle_window "800 600" || e2e_fail "client area ${geo_w}x$geo_h, wanted 800x600"
+client_x=$geo_x client_y=$geo_y
 # The pointer over the window (the devices follow the foreground window).
 xdotool mousemove 400 560
 wait_area "logo" 0 60 800 400 "$want_logo"
@@ -176,8 +194,7 @@ folder=$(e2e_game_folder nooptions - "$game_dir")
 e2e_start_game "$runner" "$folder"
 dismiss_box "no options.txt"
 e2e_wait_window || e2e_fail "no options.txt: no game window after the box"
-read -r x y w h < <(e2e_geometry "Tarvel v0.1")
-[ "$w $h" = "640 480" ] || e2e_fail "no options.txt: client area ${w}x$h, wanted 640x480"
+settle_window "640 480" || e2e_fail "no options.txt: client area ${geo_w}x$geo_h, wanted 640x480"
 e2e_close_game
 expect_line "$folder" "tarvel: Error: Can't Open Options file, reverting to defaults."
 echo "ok: no options.txt: 'Error' box, OK, 640x480, closed with 0"
@@ -192,8 +209,7 @@ echo "ok: fullscreen 1000x700 on a 1024x768 screen: box, OK, exit 0"
 
 e2e_start_game "$runner" "$(e2e_game_folder fullscreen "1024 768 200 24 1" "$game_dir")"
 e2e_wait_window || e2e_fail "fullscreen: no game window"
-read -r x y w h < <(e2e_geometry "Tarvel v0.1")
-[ "$x $y $w $h" = "0 0 1024 768" ] || e2e_fail "fullscreen: window at $x,$y ${w}x$h"
+settle_window "0 0 1024 768" || e2e_fail "fullscreen: window at $geo_x,$geo_y ${geo_w}x$geo_h"
 box_up && e2e_fail "fullscreen at the screen's size: a message box"
 e2e_close_game
 echo "ok: fullscreen at the screen's 1024x768: a popup at (0,0), closed with 0"
