@@ -98,6 +98,44 @@ TEST(AllocCounter, CountsNewAndMallocOnThisThreadOnly) {
     EXPECT_EQ(outer.Count(), 1);
 }
 
+// The bytes the game's side holds: its blocks until they are freed, never a
+// block from before the scope nor one a library holds.
+TEST(AllocCounter, HeldBytesFollowOurBlocksOnly) {
+    char* before = new char[1000];
+    Escape(before);
+    ASSERT_TRUE(script::OpenTestContext(64, 64));
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    {
+        alloc::Scope scope;
+        char* kept = new char[3000];
+        Escape(kept);
+        void* (*volatile reallocate)(void*, size_t) = std::realloc;
+        void* grown = reallocate(nullptr, 100);
+        grown = reallocate(grown, 5000);
+        Escape(grown);
+        EXPECT_GE(scope.HeldBytes(), 8000);
+        EXPECT_LT(scope.HeldBytes(), 8200);
+        delete[] before; // from before the scope: not ours to subtract
+        std::free(grown);
+        EXPECT_GE(scope.HeldBytes(), 3000);
+        EXPECT_LT(scope.HeldBytes(), 3100);
+        // The texture's storage is the driver's.
+        std::vector<uint8_t> pixels(256 * 256 * 4, 0x80);
+        const long long withPixels = scope.HeldBytes();
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        glFinish();
+        EXPECT_EQ(scope.HeldBytes(), withPixels);
+        delete[] kept;
+        std::vector<uint8_t>().swap(pixels);
+        EXPECT_EQ(scope.HeldBytes(), 0);
+    }
+    glDeleteTextures(1, &name);
+    script::Reset();
+}
+
 constexpr int kCountedFrames = 1000;
 constexpr int kWarmFrames = 5;
 

@@ -39,7 +39,7 @@ TEST(Soak, ShortRunHoldsEveryCheck) {
     EXPECT_GT(report.resizes, 0);
 }
 
-// The memory check tells a leak from the driver's settling: the same run
+// The memory check tells a leak from the driver's swings: the same run
 // passes as it is and fails with 2 KiB a frame kept back in the level (freed
 // only once the run is over, so the test itself leaks nothing).
 TEST(Soak, MemoryCheckCatchesALeakOfTwoKiBAFrame) {
@@ -60,7 +60,7 @@ TEST(Soak, MemoryCheckCatchesALeakOfTwoKiBAFrame) {
         if (leak == 0) {
             EXPECT_TRUE(report.Passed()) << soak::Describe(options, report);
         } else {
-            EXPECT_NE(report.failure.find("the heap in use grew"), std::string::npos)
+            EXPECT_NE(report.failure.find("the game's heap grew"), std::string::npos)
                 << soak::Describe(options, report);
             EXPECT_GT(report.heapSlope, 0.75 * double(leak));
         }

@@ -54,11 +54,13 @@ count_pixels() {
 # The checked pieces keep clear of the HUD (bottom left) and of the cursor
 # sprite (32 x 32 above and right of the pointer).
 logo_shown() { e2e_screenshot "$shot" && [ "$(region_error 200 100 400 300 logo 200 100)" -le 6 ]; }
-title_shown() { e2e_screenshot "$shot" && [ "$(region_error 200 100 400 300 title 200 100)" -le 6 ]; }
+# The title and the static stay two seconds each: they are looked for in a
+# burst of captures started before the click, in order.
+title_captured() { e2e_burst_next "$shot" && [ "$(region_error 200 100 400 300 title 200 100)" -le 6 ]; }
 # Static: the background round the preview area and white points inside it
 # (right of the items: desktop 440..650 x 100..445).
-static_shown() {
-    e2e_screenshot "$shot" && [ "$(region_error 670 460 120 80 background 670 460)" -le 6 ] &&
+static_captured() {
+    e2e_burst_next "$shot" && [ "$(region_error 670 460 120 80 background 670 460)" -le 6 ] &&
         [ "$(count_pixels 440 100 210 345 white)" -gt 1000 ]
 }
 # Scene k in the preview's right part, with no static.
@@ -100,11 +102,13 @@ e2e_move_pointer 780 40
 # The logo lasts 2 s: look for it often.
 e2e_wait_for "$E2E_TIMEOUT" logo_shown || e2e_fail "no logo slide (error $(region_error 200 100 400 300 logo 200 100))"
 echo "ok: the logo slide"
+e2e_burst_start
 click
-e2e_wait_for "$E2E_TIMEOUT" title_shown || e2e_fail "no title slide after a click (error $(region_error 200 100 400 300 title 200 100))"
+e2e_wait_for "$E2E_TIMEOUT" title_captured || e2e_fail "no title slide after a click (error $(region_error 200 100 400 300 title 200 100))"
 echo "ok: a click shows the title slide"
 click
-e2e_wait_for "$E2E_TIMEOUT" static_shown || e2e_fail "no static on the menu page after a second click"
+e2e_wait_for "$E2E_TIMEOUT" static_captured || e2e_fail "no static on the menu page after a second click"
+e2e_burst_stop
 echo "ok: a click opens the menu page with static"
 e2e_wait_for "$E2E_TIMEOUT" eval 'scene_shown 1 && items_white' ||
     e2e_fail "no items over scene 1 after the static (error $(region_error 440 100 210 345 scene1 295 7))"

@@ -57,11 +57,18 @@ want_scene3=$(mean_of "$E2E_WORK/scene3.png" 320 0 180 360)
 want_level=$(mean_of "$E2E_WORK/level.png" 560 20 220 380)
 
 shot=$E2E_WORK/shot.png
-# Takes screenshots until the mean of an area is close to a reference.
+# Takes screenshots (or, while a burst runs, its captures in order) until the
+# mean of an area is close to a reference.
 wait_area() {
-    local what=$1 x=$2 y=$3 w=$4 h=$5 want=$6 end=$((SECONDS + E2E_TIMEOUT)) got
+    local what=$1 x=$2 y=$3 w=$4 h=$5 want=$6 end=$((SECONDS + E2E_TIMEOUT)) got=none
     while :; do
-        e2e_screenshot "$shot"
+        if [ -z "$E2E_BURST_PID" ]; then
+            e2e_screenshot "$shot"
+        elif ! e2e_burst_next "$shot"; then
+            [ $SECONDS -ge $end ] && e2e_fail "$what: no capture in ${E2E_TIMEOUT}s"
+            sleep 0.1
+            continue
+        fi
         got=$(mean_of "$shot" "$x" "$y" "$w" "$h")
         close_to "$got" "$want" && return 0
         [ $SECONDS -ge $end ] && e2e_fail "$what: area ${w}x$h+$x+$y is ($got), wanted about ($want)"
@@ -97,12 +104,16 @@ xdotool mousemove 400 560
 
 wait_area "logo" 0 60 800 400 "$want_logo"
 echo "ok: the logo"
+# The title and the page's static stay two seconds each: their captures are
+# taken in a burst and looked at in order.
+e2e_burst_start
 press
 wait_area "title after a click" 0 60 800 400 "$want_title"
 echo "ok: the title"
 press
 # The page: its frame, and 2 s of static in the preview (dark, sparse white points).
 wait_area "menu frame" 0 100 130 300 "$want_frame"
+e2e_burst_stop
 points=$(white_share "$shot" 320 93 180 360)
 [ "$(awk "BEGIN{print ($points > 0.02)}")" = 1 ] || e2e_fail "no static in the preview ($points white)"
 echo "ok: the menu page with static ($points of the preview white points)"

@@ -36,6 +36,13 @@
 #   e2e_move_pointer X Y        put the real pointer at desktop (X, Y) so that the
 #                               game sees it (see below)
 #   e2e_screenshot FILE         the whole screen as a PNG
+#   e2e_burst_start             capture the screen about ten times a second in
+#                               the background, each capture kept in order, so
+#                               that a slide shown for two seconds is caught
+#                               however slowly a busy machine runs the checks
+#   e2e_burst_next FILE         the oldest capture not yet taken, as a PNG;
+#                               status 1 when none is waiting
+#   e2e_burst_stop              end the captures
 #   e2e_pixel FILE X Y          "R G B" (0..255) of one pixel of an image
 #   e2e_crop FILE X Y W H OUT   a W x H piece of FILE at (X, Y) into OUT
 #   e2e_geometry NAME           "X Y W H" of the window NAME on the screen
@@ -173,6 +180,43 @@ e2e_move_pointer() {
 
 e2e_screenshot() {
     xwd -root -silent | convert xwd:- "png:$1"
+}
+
+E2E_BURST_PID=
+E2E_BURST_NEXT=0
+e2e_burst_start() {
+    e2e_burst_stop
+    local dir=$E2E_WORK/burst
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    E2E_BURST_NEXT=0
+    (
+        i=0
+        while :; do
+            xwd -root -silent -out "$dir/$i.part" && mv "$dir/$i.part" "$dir/$i.xwd" && i=$((i + 1))
+            sleep 0.1
+        done
+    ) &
+    E2E_BURST_PID=$!
+    E2E_PIDS+=("$E2E_BURST_PID")
+}
+
+e2e_burst_next() {
+    local capture=$E2E_WORK/burst/$E2E_BURST_NEXT.xwd
+    [ -f "$capture" ] || return 1
+    E2E_BURST_NEXT=$((E2E_BURST_NEXT + 1))
+    convert "xwd:$capture" "png:$1"
+    local status=$?
+    rm -f "$capture"
+    return $status
+}
+
+e2e_burst_stop() {
+    if [ -n "$E2E_BURST_PID" ]; then
+        kill "$E2E_BURST_PID" 2>/dev/null && wait "$E2E_BURST_PID" 2>/dev/null
+    fi
+    E2E_BURST_PID=
+    rm -rf "$E2E_WORK/burst"
 }
 
 e2e_pixel() {

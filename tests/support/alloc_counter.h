@@ -17,12 +17,18 @@
 // back from a shared library (a shared test framework, say) would see that
 // code's allocations put on the library's side; ours is linked statically.
 //
+// While a scope is open it also keeps the bytes the game's side holds: each
+// of its blocks is remembered (in a table of its own, outside the heap) until
+// it is freed, on that thread, by anyone. The soak uses this to tell a leak
+// of ours from the driver's pools.
+//
 // In a plain build the counter replaces malloc and its kin (forwarding to
 // glibc's own); under AddressSanitizer, which owns the allocator, it counts
 // through the sanitizer's allocation hook instead. Both see the same calls.
 //
 // The counter is linked into the programs that use it only (not the shared
-// test support library), so no other program runs on a replaced malloc.
+// test support library): test_allocations, and through tarvel_replay's soak
+// the replay runner and test_soak. No other program runs on a replaced malloc.
 #pragma once
 
 #include <cstddef>
@@ -41,11 +47,16 @@ public:
     size_t Bytes() const;
     // Allocations made inside other libraries' calls since it opened.
     long LibraryCount() const;
+    // Heap bytes the game's side holds now more than when the scope opened:
+    // what its allocations took, less what it freed (a block freed from our
+    // code counts as ours, one freed inside a library as the library's).
+    long long HeldBytes() const;
 
 private:
     long startCount_;
     size_t startBytes_;
     long startLibrary_;
+    long long startHeld_;
     bool wasCounting_;
 };
 

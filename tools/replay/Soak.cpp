@@ -8,6 +8,7 @@
 #include "screens/LevelScreen.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
+#include "support/alloc_counter.h"
 
 #include <GL/gl.h>
 
@@ -18,20 +19,6 @@
 #include <random>
 #include <unistd.h>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOAK_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SOAK_ASAN 1
-#endif
-#ifdef SOAK_ASAN
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
 
 namespace soak {
 namespace {
@@ -51,18 +38,6 @@ long ResidentKb() {
     std::strtol(text, &rest, 10); // total size
     const long pages = std::strtol(rest, nullptr, 10);
     return pages * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Bytes of heap the process holds right now: handed out by malloc and not
-// given back. AddressSanitizer counts a block as freed when free is called,
-// though it keeps the memory in quarantine for a while.
-long long HeapInUse() {
-#ifdef SOAK_ASAN
-    return (long long)__sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return (long long)(info.uordblks + info.hblkhd);
-#endif
 }
 
 struct HeapSample {
@@ -306,6 +281,8 @@ Report Run(const Options& options) {
     // Reserved now, so that sampling allocates nothing once it has begun.
     std::vector<HeapSample> heap;
     heap.reserve(size_t(options.frames / 25 + 2));
+    // The game's heap: what our code holds, the driver's pools left out.
+    const alloc::Scope ours;
     for (int frame = 0; frame < options.frames && running; ++frame) {
         if ((report.interrupted = replay::Interrupted())) break;
         script::AdvanceTime(player.Act());
@@ -345,11 +322,9 @@ Report Run(const Options& options) {
             const long rss = ResidentKb();
             if (frame == warmEnd) report.rssWarmKb = rss;
             if (rss > report.rssPeakKb) report.rssPeakKb = rss;
-            // Once the driver has drawn the frame, and with the window's size.
             int width = 0, height = 0;
             plat::GetClientSize(g_app.window, &width, &height);
-            glFinish();
-            heap.push_back({frame, width, height, HeapInUse()});
+            heap.push_back({frame, width, height, ours.HeldBytes()});
         }
     }
     report.rssEndKb = ResidentKb();
@@ -371,15 +346,15 @@ Report Run(const Options& options) {
         report.heapSlope = Slope(heap, first);
         if (report.heapSamples >= 2) report.heapSpan = heap.back().frame - heap[first].frame;
     }
-    // What the driver holds also depends on what the last frame drew (its
-    // scene keeps a few 64 KiB blocks more or fewer): a trend only counts as
-    // growth when the rise it makes over the sampled frames passes that.
-    constexpr double kDriverSwing = 1024 * 1024;
+    // What the game holds also depends on what the player did last (a
+    // message, a resize): a trend only counts as growth when the rise it
+    // makes over the sampled frames passes that.
+    constexpr double kSwing = 256 * 1024;
     if (options.maxHeapSlope >= 0 && report.heapSlope > options.maxHeapSlope &&
-        report.heapSlope * report.heapSpan > kDriverSwing) {
+        report.heapSlope * report.heapSpan > kSwing) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "the heap in use grew %.0f bytes a frame over the run's second half "
+                      "the game's heap grew %.0f bytes a frame over the run's second half "
                       "(at most %.0f allowed)",
                       report.heapSlope, options.maxHeapSlope);
         Fail(&report, text);
@@ -401,26 +376,27 @@ Report Run(const Options& options) {
 
 std::string Describe(const Options& options, const Report& r) {
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  "soak seed %u: %d frames, level opened at frame %d, exit code %d\n"
-                  "  player: %d clicks (%d aimed at the grip), %d right clicks, %d key presses, "
-                  "%d focus losses, %d resizes\n"
-                  "  frames with a GL error: %d\n"
-                  "  resident memory: %ld KiB after the warm-up, peak %ld KiB (%+.3f%%), "
-                  "%ld KiB at the end\n"
-                  "  heap in use: %ld KiB after the warm-up, %ld KiB at the end; over the second "
-                  "half %+.1f bytes a frame (%d samples over %d frames)\n"
-                  "  texture slots: %d when the level opened, %d at the end\n"
-                  "  %s%s\n",
-                  options.seed, r.frames, r.levelFrame, r.exitCode, r.clicks, r.drags,
-                  r.rightClicks, r.keyPresses, r.focusLosses, r.resizes, r.glErrors, r.rssWarmKb,
-                  r.rssPeakKb, r.Growth() * 100, r.rssEndKb, r.heapWarmKb, r.heapEndKb, r.heapSlope,
-                  r.heapSamples, r.heapSpan, r.slotsAtLevel, r.slotsAtEnd,
-                  r.interrupted ? ("interrupted after " + std::to_string(r.frames) + " of " +
-                                   std::to_string(options.frames) + " frames; ")
-                                      .c_str()
-                                : "",
-                  r.Passed() ? "all checks held" : ("FAILED: " + r.failure).c_str());
+    std::snprintf(
+        text, sizeof text,
+        "soak seed %u: %d frames, level opened at frame %d, exit code %d\n"
+        "  player: %d clicks (%d aimed at the grip), %d right clicks, %d key presses, "
+        "%d focus losses, %d resizes\n"
+        "  frames with a GL error: %d\n"
+        "  resident memory: %ld KiB after the warm-up, peak %ld KiB (%+.3f%%), "
+        "%ld KiB at the end\n"
+        "  the game's heap: %+ld KiB after the warm-up, %+ld KiB at the end; over the second "
+        "half %+.1f bytes a frame (%d samples over %d frames)\n"
+        "  texture slots: %d when the level opened, %d at the end\n"
+        "  %s%s\n",
+        options.seed, r.frames, r.levelFrame, r.exitCode, r.clicks, r.drags, r.rightClicks,
+        r.keyPresses, r.focusLosses, r.resizes, r.glErrors, r.rssWarmKb, r.rssPeakKb,
+        r.Growth() * 100, r.rssEndKb, r.heapWarmKb, r.heapEndKb, r.heapSlope, r.heapSamples,
+        r.heapSpan, r.slotsAtLevel, r.slotsAtEnd,
+        r.interrupted ? ("interrupted after " + std::to_string(r.frames) + " of " +
+                         std::to_string(options.frames) + " frames; ")
+                            .c_str()
+                      : "",
+        r.Passed() ? "all checks held" : ("FAILED: " + r.failure).c_str());
     return text;
 }
 

@@ -10,17 +10,17 @@
 // Checked on the way:
 //   - no OpenGL error after any frame, and the matrix and attribute stacks as
 //     deep after every frame as after the first;
-//   - no memory leaked once warmed up: the heap in use (what malloc has handed
-//     out and not had back; under AddressSanitizer its own count, which leaves
-//     its quarantine of freed blocks out) is sampled every 25 frames after the
-//     warm-up, and its trend over the second half of the run - a least-squares
-//     slope in bytes a frame, with an offset of its own for each window size
-//     the samples saw - may be at most maxHeapSlope, unless the rise it makes
-//     over the sampled frames stays within 1 MiB (the driver's scene memory
-//     swings with what a frame draws). The driver settles its pools in steps,
-//     mostly early; a leak grows the heap every frame, without end. Resident
-//     memory is reported, not checked: it also follows the driver's threads,
-//     page reuse and the sanitizer's quarantine;
+//   - no memory leaked once warmed up: the heap our own code holds (counted
+//     by tests/support/alloc_counter.h: what its allocations took, less what
+//     it freed; the driver's, SDL's and X11's pools left out, as they swing
+//     by megabytes with what a frame draws and how busy the machine is) is
+//     sampled every 25 frames after the warm-up, and its trend over the
+//     second half of the run - a least-squares slope in bytes a frame, with
+//     an offset of its own for each window size the samples saw - may be at
+//     most maxHeapSlope, unless the rise it makes over the sampled frames
+//     stays within 256 KiB. A leak grows it every frame, without end.
+//     Resident memory is reported, not checked: it also follows the driver's
+//     threads, page reuse and the sanitizer's quarantine;
 //   - the texture slot table no larger at the end than when the level opened;
 //   - the level reached, the loop never ended early, exit code 0 on close.
 // The same seed gives the same run.
@@ -56,7 +56,7 @@ struct Report {
     long rssWarmKb = 0; // resident memory at the end of the warm-up
     long rssPeakKb = 0; // its peak after the warm-up
     long rssEndKb = 0;
-    long heapWarmKb = 0;  // heap in use at the end of the warm-up
+    long heapWarmKb = 0;  // the game's heap after the warm-up, from the loop's start
     long heapEndKb = 0;   // at the last sample
     int heapSamples = 0;  // samples in the second half, the slope's points
     int heapSpan = 0;     // frames from the first of them to the last
