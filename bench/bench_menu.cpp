@@ -11,6 +11,7 @@
 //   build/bench/bench_menu [--benchmark_repetitions=5 ...]
 #include "app/Application.h"
 #include "bench_game.h"
+#include "phases.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
 
@@ -58,10 +59,7 @@ void MenuFrames(benchmark::State& state) {
     std::vector<double> empty, page, noise;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glFlush();
-        plat::SwapBuffers(g_app.deviceContext);
-        glFinish();
+        bench::EmptyFrame();
         const Clock::time_point t1 = Clock::now();
         MenuFrame(menu, false);
         const Clock::time_point t2 = Clock::now();
