@@ -179,8 +179,5 @@ folder=$(e2e_game_folder badmode "640 480 200 24 1" "$game_dir")
 e2e_start_game "$tarvel" "$folder"
 e2e_wait_window Error || e2e_fail "no message box for a mode the screen lacks"
 e2e_press_ok
-e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "the game did not end after the box"
-wait "$E2E_GAME_PID"
-code=$?
-[ $code -eq 0 ] || e2e_fail "exit code $code after 'Display Mode Not Compatible', wanted 0"
+e2e_expect_exit "after 'Display Mode Not Compatible'" 0
 echo "ok: 'Display Mode Not Compatible', then exit 0"
