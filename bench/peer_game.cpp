@@ -42,8 +42,6 @@
 
 namespace {
 
-using bench::Median;
-
 int PhaseOf(const std::string& name) {
     for (int p = 0; p < bench::kPhaseCount; ++p)
         if (name == bench::kPhaseNames[p]) return p;
@@ -167,21 +165,7 @@ bool Dump(const std::string& phase, const std::string& dir) {
 
 template <typename Frame> std::string Time(int frames, Frame frame) {
     for (int i = 0; i < 20; ++i) frame(i);
-    std::vector<double> wall, thread, process;
-    for (int i = 0; i < frames; ++i) {
-        const double p0 = bench::CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID),
-                     c0 = bench::CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
-        const auto t0 = std::chrono::steady_clock::now();
-        frame(i);
-        const auto t1 = std::chrono::steady_clock::now();
-        thread.push_back(bench::CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID) - c0);
-        process.push_back(bench::CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - p0);
-        wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-    char line[96];
-    std::snprintf(line, sizeof line, "%.1f %.1f %.1f", Median(wall), Median(thread),
-                  Median(process));
-    return line;
+    return bench::MedianFrameTimes(frames, frame);
 }
 
 } // namespace

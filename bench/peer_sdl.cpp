@@ -41,8 +41,6 @@ struct Batch {
     int count = 0;
 };
 
-using bench::Median;
-
 SDL_Texture* LoadRaw(SDL_Renderer* renderer, const std::string& file, int w, int h) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> pixels(size_t(w) * size_t(h) * 4);
@@ -187,19 +185,11 @@ int main(int argc, char** argv) {
         frame();
         present();
     }
-    std::vector<double> wall, thread, process;
-    for (int i = 0; i < frames; ++i) {
-        const double p0 = bench::CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID),
-                     c0 = bench::CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
-        const auto t0 = std::chrono::steady_clock::now();
+    const std::string times = bench::MedianFrameTimes(frames, [&](int) {
         frame();
         present();
-        const auto t1 = std::chrono::steady_clock::now();
-        thread.push_back(bench::CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID) - c0);
-        process.push_back(bench::CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - p0);
-        wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-    std::printf("%.1f %.1f %.1f\n", Median(wall), Median(thread), Median(process));
+    });
+    std::printf("%s\n", times.c_str());
     for (auto& [name, t] : textures) SDL_DestroyTexture(t);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
