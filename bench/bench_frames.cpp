@@ -39,6 +39,7 @@
 #include "screens/SlideShow.h"
 
 #include "summary_reporter.h"
+#include "timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,14 +76,10 @@ void EmptyFrame() {
     bench::EmptyFrame();
 }
 
-using Clock = std::chrono::steady_clock;
-
-// CPU time of the calling thread and of the whole process, in microseconds.
-double CpuMicroseconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
-}
+using bench::Clock;
+using bench::CpuMicroseconds;
+using bench::Median;
+using bench::Microseconds;
 
 // The size of the surface the game draws into (its viewport).
 void SurfaceSize(int* width, int* height) {
@@ -90,16 +87,6 @@ void SurfaceSize(int* width, int* height) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     *width = viewport[2];
     *height = viewport[3];
-}
-
-double Microseconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::micro>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // ---- the same image ----------------------------------------------------------------

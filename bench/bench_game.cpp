@@ -2,7 +2,10 @@
 
 #include "app/Application.h"
 #include "platform/script.h"
+#include "screens/MainMenu.h"
+#include "screens/ScreenManager.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +17,13 @@ namespace bench {
 namespace {
 fs::path g_folder, g_previous;
 bool g_started = false;
+
+void Turn(uint32_t ms, bool down) {
+    plat::script::AdvanceTime(ms);
+    plat::script::SetButton(0, down);
+    int code = 0;
+    PumpMessages(&code);
+}
 } // namespace
 
 bool StartGame(const char* name, int cursorX, int cursorY) {
@@ -37,6 +47,15 @@ bool StartGame(const char* name, int cursorX, int cursorY) {
     BeginMessageLoop();
     g_started = true;
     return true;
+}
+
+bool PassToMenuItems() {
+    for (int i = 0; i < 3; ++i) Turn(250, false);
+    Turn(250, true);
+    Turn(250, false);
+    Turn(250, true);
+    for (int i = 0; i < 12; ++i) Turn(250, false);
+    return g_screens.menu && g_screens.menu->itemsVisible && g_screens.menu->hoveredItem == 1;
 }
 
 void EndGame() {

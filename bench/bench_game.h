@@ -15,5 +15,9 @@ bool StartGame(const char* name, int cursorX, int cursorY);
 // Ends the message loop of a game StartGame started, goes back to the folder
 // it was called from and removes the scratch folder.
 void EndGame();
+// After StartGame with the pointer on no item: passes the logo show with two
+// presses and waits out the menu page's first static (the clock moved in
+// 250 ms turns). True when the items are up with hoveredItem at 1.
+bool PassToMenuItems();
 
 } // namespace bench

@@ -11,11 +11,12 @@
 //   build/bench/bench_menu [--benchmark_repetitions=5 ...]
 #include "app/Application.h"
 #include "bench_game.h"
-#include "platform/script.h"
+#include "phases.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
 
 #include "summary_reporter.h"
+#include "timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,42 +30,19 @@
 #include <string>
 #include <vector>
 
-namespace script = plat::script;
-
 namespace {
 
 bool g_ready = false;
 
-void Turn(uint32_t ms, bool down) {
-    script::AdvanceTime(ms);
-    script::SetButton(0, down);
-    int code = 0;
-    PumpMessages(&code);
-}
-
 // Start-up, then the logo show passed by two presses and the page's first
 // static waited out: the items are up, nothing hovered.
 bool StartGame() {
-    if (!bench::StartGame("tarvel-bench-menu", 700, 100)) return false;
-    for (int i = 0; i < 3; ++i) Turn(250, false);
-    Turn(250, true);
-    Turn(250, false);
-    Turn(250, true);
-    for (int i = 0; i < 12; ++i) Turn(250, false);
-    return g_screens.menu && g_screens.menu->itemsVisible && g_screens.menu->hoveredItem == 1;
+    return bench::StartGame("tarvel-bench-menu", 700, 100) && bench::PassToMenuItems();
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Microseconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::micro>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Clock;
+using bench::Median;
+using bench::Microseconds;
 
 // The whole frame pass over the page (the screens, the cursor and the HUD),
 // with or without a burst of static.
@@ -81,10 +59,7 @@ void MenuFrames(benchmark::State& state) {
     std::vector<double> empty, page, noise;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glFlush();
-        plat::SwapBuffers(g_app.deviceContext);
-        glFinish();
+        bench::EmptyFrame();
         const Clock::time_point t1 = Clock::now();
         MenuFrame(menu, false);
         const Clock::time_point t2 = Clock::now();

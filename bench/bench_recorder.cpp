@@ -13,8 +13,6 @@
 #include "bench_game.h"
 #include "platform/recorder.h"
 #include "platform/script.h"
-#include "screens/MainMenu.h"
-#include "screens/ScreenManager.h"
 
 #include "summary_reporter.h"
 
@@ -33,25 +31,13 @@ namespace {
 
 bool g_ready = false;
 
-void Turn(uint32_t ms, bool down) {
-    script::AdvanceTime(ms);
-    script::SetButton(0, down);
-    int code = 0;
-    PumpMessages(&code);
-}
-
 // Start-up, the logo show passed by two presses, the page's first static
 // waited out, a recording started: the items are up, item 1 hovered (no
 // static comes while an item is).
 bool StartGame() {
     if (!bench::StartGame("tarvel-bench-recorder", 700, 100)) return false;
-    for (int i = 0; i < 3; ++i) Turn(250, false);
-    Turn(250, true);
-    Turn(250, false);
-    Turn(250, true);
-    for (int i = 0; i < 12; ++i) Turn(250, false);
-    if (!plat::StartRecording("bench.replay")) return false;
-    return g_screens.menu && g_screens.menu->itemsVisible && g_screens.menu->hoveredItem == 1;
+    if (!bench::PassToMenuItems()) return false;
+    return plat::StartRecording("bench.replay");
 }
 
 double PassSeconds(bool record, bool busy, int* n) {

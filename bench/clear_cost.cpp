@@ -10,6 +10,8 @@
 // code, so it talks to SDL directly.
 //
 //   clear_cost [WIDTH HEIGHT [ROUNDS]]   (800 600 300)
+#include "timing.h"
+
 #include <SDL2/SDL.h>
 
 #include <GL/gl.h>
@@ -24,10 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::Median;
 
 struct Layout {
     int depth = 0, stencil = 0;

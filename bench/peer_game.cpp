@@ -17,6 +17,7 @@
 //
 //   peer_game [--display]
 #include "same_list_renderer.h"
+#include "timing.h"
 
 #include "app/Application.h"
 #include "bench_game.h"
@@ -40,17 +41,6 @@
 #include <vector>
 
 namespace {
-
-double Cpu(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 int PhaseOf(const std::string& name) {
     for (int p = 0; p < bench::kPhaseCount; ++p)
@@ -175,20 +165,7 @@ bool Dump(const std::string& phase, const std::string& dir) {
 
 template <typename Frame> std::string Time(int frames, Frame frame) {
     for (int i = 0; i < 20; ++i) frame(i);
-    std::vector<double> wall, thread, process;
-    for (int i = 0; i < frames; ++i) {
-        const double p0 = Cpu(CLOCK_PROCESS_CPUTIME_ID), c0 = Cpu(CLOCK_THREAD_CPUTIME_ID);
-        const auto t0 = std::chrono::steady_clock::now();
-        frame(i);
-        const auto t1 = std::chrono::steady_clock::now();
-        thread.push_back(Cpu(CLOCK_THREAD_CPUTIME_ID) - c0);
-        process.push_back(Cpu(CLOCK_PROCESS_CPUTIME_ID) - p0);
-        wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-    char line[96];
-    std::snprintf(line, sizeof line, "%.1f %.1f %.1f", Median(wall), Median(thread),
-                  Median(process));
-    return line;
+    return bench::MedianFrameTimes(frames, frame);
 }
 
 } // namespace

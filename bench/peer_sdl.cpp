@@ -11,6 +11,8 @@
 // A measuring stick beside the game, not game code: it talks to SDL directly.
 //
 //   peer_sdl LIST FRAMES [--empty] [--shot FILE]
+#include "timing.h"
+
 #include <SDL2/SDL.h>
 
 #include <GL/gl.h>
@@ -38,17 +40,6 @@ struct Batch {
     float x0 = 0, y0 = 0, w = 0, h = 0;
     int count = 0;
 };
-
-double Cpu(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 SDL_Texture* LoadRaw(SDL_Renderer* renderer, const std::string& file, int w, int h) {
     std::ifstream in(file, std::ios::binary);
@@ -194,18 +185,11 @@ int main(int argc, char** argv) {
         frame();
         present();
     }
-    std::vector<double> wall, thread, process;
-    for (int i = 0; i < frames; ++i) {
-        const double p0 = Cpu(CLOCK_PROCESS_CPUTIME_ID), c0 = Cpu(CLOCK_THREAD_CPUTIME_ID);
-        const auto t0 = std::chrono::steady_clock::now();
+    const std::string times = bench::MedianFrameTimes(frames, [&](int) {
         frame();
         present();
-        const auto t1 = std::chrono::steady_clock::now();
-        thread.push_back(Cpu(CLOCK_THREAD_CPUTIME_ID) - c0);
-        process.push_back(Cpu(CLOCK_PROCESS_CPUTIME_ID) - p0);
-        wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-    std::printf("%.1f %.1f %.1f\n", Median(wall), Median(thread), Median(process));
+    });
+    std::printf("%s\n", times.c_str());
     for (auto& [name, t] : textures) SDL_DestroyTexture(t);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

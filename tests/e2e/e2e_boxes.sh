@@ -44,11 +44,7 @@ for signal in TERM INT TERM/window; do
     children=$(pgrep -P "$E2E_GAME_PID")
     [ -n "$children" ] || e2e_fail "SIG$signal: the box has no process of its own"
     kill -"$signal" "$E2E_GAME_PID"
-    e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" ||
-        e2e_fail "SIG$signal: the game did not end"
-    wait "$E2E_GAME_PID"
-    code=$?
-    [ $code -eq 0 ] || e2e_fail "SIG$signal: exit code $code, wanted 0"
+    e2e_expect_exit "SIG$signal" 0
     xwininfo -name Error >/dev/null 2>&1 && e2e_fail "SIG$signal: the box is still up"
     for child in $children; do
         kill -0 "$child" 2>/dev/null && e2e_fail "SIG$signal: the box's process $child is left"

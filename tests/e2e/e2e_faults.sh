@@ -29,15 +29,6 @@ dismiss_box() {
     e2e_wait_for "$E2E_TIMEOUT" eval '! xwininfo -name Error' || e2e_fail "$1: the box stayed up after OK"
 }
 
-# Waits for the game to end by itself and checks its exit code.
-expect_exit() {
-    local code
-    e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "$1: the game did not end"
-    wait "$E2E_GAME_PID"
-    code=$?
-    [ "$code" -eq "$2" ] || e2e_fail "$1: exit code $code, wanted $2"
-}
-
 # 1. options.txt garbage.
 e2e_start_game "$tarvel" "$(e2e_game_folder garbage "abc 800 600" "$game_dir")"
 dismiss_box "garbage options"
@@ -52,13 +43,13 @@ echo "ok: garbage options.txt: box, OK, 640x480, closed with 0"
 # 2. No pixel format for 99999 & 0xFF = 159 bits.
 e2e_start_game "$tarvel" "$(e2e_game_folder colour "800 600 200 99999 0" "$game_dir")"
 dismiss_box "absurd colour depth"
-expect_exit "absurd colour depth" 0
+e2e_expect_exit "absurd colour depth" 0
 echo "ok: absurd colour depth: 'ChoosePixelFormat failed' box, OK, exit 0"
 
 # 3. Fullscreen at a size the screen lacks, then at its own size.
 e2e_start_game "$tarvel" "$(e2e_game_folder nomode "1024 768 200 24 1" "$game_dir")"
 dismiss_box "missing display mode"
-expect_exit "missing display mode" 0
+e2e_expect_exit "missing display mode" 0
 echo "ok: fullscreen 1024x768 on an 800x600 screen: box, OK, exit 0"
 
 e2e_start_game "$tarvel" "$(e2e_game_folder fullscreen "800 600 200 24 1" "$game_dir")"
@@ -91,7 +82,7 @@ echo "ok: no Data tree: runs, no box, one stderr line per missing picture, close
 
 # 5. No window can be made.
 e2e_start_game "$tarvel" "$(e2e_game_folder nowindow "0 0" "$game_dir")"
-expect_exit "0 x 0 window" 1
+e2e_expect_exit "0 x 0 window" 1
 xwininfo -name Error >/dev/null 2>&1 && e2e_fail "0 x 0 window: a message box"
 [ "$(cat "$E2E_GAME_ERR")" = "tarvel: can't make a window of 0 x 0 (each side from 1 to 16384)" ] ||
     e2e_fail "0 x 0 window: stderr is not the one line about the window"

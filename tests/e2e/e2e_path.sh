@@ -20,61 +20,20 @@ data=$game_dir/Data
 
 # ---- reference pictures from the art ---------------------------------------
 
-# Mean colour "R G B" of a W x H piece at (X, Y) of an image (top-left origin).
-mean_of() {
-    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -resize '1x1!' -depth 8 txt:- |
-        sed -n '2s/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p'
-}
-# The visible part of an art file, the right way up, as a PNG.
-art_png() { e2e_tga_png "$data/$1" "$E2E_WORK/$2" || e2e_fail "cannot read $1"; }
-# True when two "R G B" means are within a tolerance on every channel.
-close_to() {
-    local a=($1) b=($2) tolerance=${3:-24} i d
-    for i in 0 1 2; do
-        d=$(((${a[$i]%.*} - ${b[$i]%.*})))
-        [ ${d#-} -le "$tolerance" ] || return 1
-    done
-}
-
-art_png SlideShows/Logo/Logo.tga logo.png
-art_png SlideShows/Logo/Title.tga title.png
-art_png Menu/menu_background.tga menu.png
-art_png Menu/scene1.tga scene1.png
-art_png Menu/scene3.tga scene3.png
-art_png Level1/Scene1/plate003-0.tga level.png
-
 # Screen areas (desktop coordinates, y down; the 800 x 600 window is at 0, 0).
 # The slides: a band across the middle, clear of the HUD text and the cursor.
-want_logo=$(mean_of "$E2E_WORK/logo.png" 0 60 800 400)
-want_title=$(mean_of "$E2E_WORK/title.png" 0 60 800 400)
+want_logo=$(e2e_art_mean "$data/SlideShows/Logo/Logo.tga" 0 60 800 400)
+want_title=$(e2e_art_mean "$data/SlideShows/Logo/Title.tga" 0 60 800 400)
 # The menu page's frame, left of the preview.
-want_frame=$(mean_of "$E2E_WORK/menu.png" 0 100 130 300)
+want_frame=$(e2e_art_mean "$data/Menu/menu_background.tga" 0 100 130 300)
 # The right part of the preview (the items stand over its left part): the
 # preview's top-left is at window (145, 147 + 360), desktop (145, 93).
-want_scene1=$(mean_of "$E2E_WORK/scene1.png" 320 0 180 360)
-want_scene3=$(mean_of "$E2E_WORK/scene3.png" 320 0 180 360)
+want_scene1=$(e2e_art_mean "$data/Menu/scene1.tga" 320 0 180 360)
+want_scene3=$(e2e_art_mean "$data/Menu/scene3.tga" 320 0 180 360)
 # The level background right of the foreground figure and above the panel.
-want_level=$(mean_of "$E2E_WORK/level.png" 560 20 220 380)
+want_level=$(e2e_art_mean "$data/Level1/Scene1/plate003-0.tga" 560 20 220 380)
 
-shot=$E2E_WORK/shot.png
-# Takes screenshots (or, while a burst runs, its captures in order) until the
-# mean of an area is close to a reference.
-wait_area() {
-    local what=$1 x=$2 y=$3 w=$4 h=$5 want=$6 end=$((SECONDS + E2E_TIMEOUT)) got=none
-    while :; do
-        if [ -z "$E2E_BURST_PID" ]; then
-            e2e_screenshot "$shot"
-        elif ! e2e_burst_next "$shot"; then
-            [ $SECONDS -ge $end ] && e2e_fail "$what: no capture in ${E2E_TIMEOUT}s"
-            sleep 0.1
-            continue
-        fi
-        got=$(mean_of "$shot" "$x" "$y" "$w" "$h")
-        close_to "$got" "$want" && return 0
-        [ $SECONDS -ge $end ] && e2e_fail "$what: area ${w}x$h+$x+$y is ($got), wanted about ($want)"
-        sleep 0.1
-    done
-}
+shot=$E2E_SHOT
 # Fraction (0..1) of an area's pixels that are yellow (red and green high,
 # blue low), or white.
 yellow_share() {
@@ -84,13 +43,6 @@ yellow_share() {
 white_share() {
     convert "$1" -crop "${4}x${5}+${2}+${3}" +repage \
         -fx 'r>0.9 && g>0.9 && b>0.9 ? 1 : 0' -format '%[fx:mean]' info:
-}
-# A press that lasts a few frames, as a person's does.
-press() {
-    xdotool mousedown "${1:-1}"
-    sleep 0.08
-    xdotool mouseup "${1:-1}"
-    sleep 0.08
 }
 same_piece() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 
@@ -102,29 +54,29 @@ e2e_start_game "$tarvel" "$folder"
 e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
 xdotool mousemove 400 560
 
-wait_area "logo" 0 60 800 400 "$want_logo"
+e2e_wait_area "logo" 0 60 800 400 "$want_logo"
 echo "ok: the logo"
 # The title and the page's static stay two seconds each: their captures are
 # taken in a burst and looked at in order.
 e2e_burst_start
-press
-wait_area "title after a click" 0 60 800 400 "$want_title"
+e2e_press
+e2e_wait_area "title after a click" 0 60 800 400 "$want_title"
 echo "ok: the title"
-press
+e2e_press
 # The page: its frame, and 2 s of static in the preview (dark, sparse white points).
-wait_area "menu frame" 0 100 130 300 "$want_frame"
+e2e_wait_area "menu frame" 0 100 130 300 "$want_frame"
 e2e_burst_stop
 points=$(white_share "$shot" 320 93 180 360)
 [ "$(awk "BEGIN{print ($points > 0.02)}")" = 1 ] || e2e_fail "no static in the preview ($points white)"
 echo "ok: the menu page with static ($points of the preview white points)"
 # Then the items and scene 1, no item hovered.
-wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
+e2e_wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 echo "ok: scene 1 while no item is hovered"
 
 # Item 3 stands at window (170, 260), 256 x 32: desktop rows 308..340. The hit
 # point is the cursor sprite's top-left corner, 32 px above the pointer.
 xdotool mousemove 300 356
-wait_area "scene 3 preview over item 3" 465 93 180 360 "$want_scene3"
+e2e_wait_area "scene 3 preview over item 3" 465 93 180 360 "$want_scene3"
 yellow=$(yellow_share "$shot" 170 308 256 32)
 [ "$(awk "BEGIN{print ($yellow > 0.02)}")" = 1 ] ||
     e2e_fail "item 3 is not yellow (yellow share $yellow)"
@@ -135,28 +87,19 @@ echo "ok: item 3 yellow ($yellow), scene 3 shown"
 # The top item (window y 300..332, desktop rows 268..300) starts the level.
 xdotool mousemove 300 316
 sleep 0.3
-press
-wait_area "level background" 560 20 220 380 "$want_level"
+e2e_press
+e2e_wait_area "level background" 560 20 220 380 "$want_level"
 echo "ok: the level"
 
 # The panel at (627, 5.9): desktop rows 445..594 of columns 627..800. Its
 # plate is opaque art, so its piece of the screen is the same whatever moves.
 e2e_crop "$shot" 640 460 140 120 "$E2E_WORK/plate.png"
-panel=$(mean_of "$shot" 640 460 140 120)
-close_to "$panel" "$want_level" 20 && e2e_fail "no panel at its start place ($panel)"
+panel=$(e2e_mean "$shot" 640 460 140 120)
+e2e_close_to "$panel" "$want_level" 20 && e2e_fail "no panel at its start place ($panel)"
 echo "ok: the panel at its start place ($panel)"
 
 # Drag by the handle (plate offset 148, 115; desktop 776..794 x 492..511) 100 px up.
-xdotool mousemove 785 500
-sleep 0.1
-xdotool mousedown 1
-sleep 0.1
-for y in 480 460 440 420 400; do
-    xdotool mousemove 785 $y
-    sleep 0.05
-done
-sleep 0.1
-xdotool mouseup 1
+e2e_drag 785 500 480 460 440 420 400
 sleep 0.3
 e2e_screenshot "$shot"
 e2e_crop "$shot" 640 360 140 120 "$E2E_WORK/moved.png"
@@ -171,7 +114,7 @@ echo "ok: dragged 100 px up"
 e2e_crop "$shot" 100 360 300 100 "$E2E_WORK/extension.png"
 xdotool mousemove 18 420
 sleep 0.1
-press
+e2e_press
 sleep 0.2
 e2e_screenshot "$shot"
 e2e_crop "$shot" 640 460 140 120 "$E2E_WORK/back.png"
@@ -184,7 +127,7 @@ echo "ok: collapsed"
 # Collapsed, the side bar is at 615..627: a press there expands again (x 615).
 xdotool mousemove 621 520
 sleep 0.1
-press
+e2e_press
 sleep 0.2
 e2e_screenshot "$shot"
 e2e_crop "$shot" 100 460 300 100 "$E2E_WORK/again.png"
@@ -200,7 +143,7 @@ e2e_screenshot "$shot"
 e2e_crop "$shot" 700 68 32 32 "$E2E_WORK/cursor-before.png"
 xdotool mousemove 657 517
 sleep 0.1
-press
+e2e_press
 xdotool mousemove 700 100
 sleep 0.3
 e2e_screenshot "$shot"
@@ -212,12 +155,12 @@ echo "ok: cursor button 1 changes the cursor"
 # The selector (plate offset 132, 12, 25 x 94: desktop x 747..772, y 488..582)
 # changes with each right press and comes back after five.
 e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-0.png"
-press 3
+e2e_press 3
 e2e_screenshot "$shot"
 e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-1.png"
 same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-1.png" &&
     e2e_fail "a right press did not turn the selector"
-for i in 2 3 4 5; do press 3; done
+for i in 2 3 4 5; do e2e_press 3; done
 sleep 0.2
 e2e_screenshot "$shot"
 e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-5.png"
@@ -232,7 +175,7 @@ echo "ok: closed with 0"
 folder=$(e2e_game_folder full "800 600 200 24 1" "$game_dir")
 e2e_start_game "$tarvel" "$folder"
 e2e_wait_window || e2e_fail "no fullscreen window"
-wait_area "fullscreen logo" 0 60 800 400 "$want_logo"
+e2e_wait_area "fullscreen logo" 0 60 800 400 "$want_logo"
 e2e_close_game
 echo "ok: fullscreen at the screen's size, closed with 0"
 
@@ -240,8 +183,5 @@ folder=$(e2e_game_folder badmode "640 480 200 24 1" "$game_dir")
 e2e_start_game "$tarvel" "$folder"
 e2e_wait_window Error || e2e_fail "no message box for a mode the screen lacks"
 e2e_press_ok
-e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "the game did not end after the box"
-wait "$E2E_GAME_PID"
-code=$?
-[ $code -eq 0 ] || e2e_fail "exit code $code after 'Display Mode Not Compatible', wanted 0"
+e2e_expect_exit "after 'Display Mode Not Compatible'" 0
 echo "ok: 'Display Mode Not Compatible', then exit 0"

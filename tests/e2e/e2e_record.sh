@@ -18,47 +18,13 @@ e2e_require_data "$game_dir"
 [ -x "$replay" ] || e2e_fail "no tarvel-replay beside $tarvel"
 data=$game_dir/Data
 
-# Mean colour "R G B" of a W x H piece at (X, Y) of an image.
-mean_of() {
-    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -resize '1x1!' -depth 8 txt:- |
-        sed -n '2s/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p'
-}
-close_to() {
-    local a=($1) b=($2) i d
-    for i in 0 1 2; do
-        d=$(((${a[$i]%.*} - ${b[$i]%.*})))
-        [ ${d#-} -le 24 ] || return 1
-    done
-}
-art_mean() {
-    e2e_tga_png "$data/$1" "$E2E_WORK/art.png" || e2e_fail "cannot read $1"
-    mean_of "$E2E_WORK/art.png" "${@:2}"
-}
-want_title=$(art_mean SlideShows/Logo/Title.tga 0 60 800 400)
-want_frame=$(art_mean Menu/menu_background.tga 0 100 130 300)
-want_scene1=$(art_mean Menu/scene1.tga 320 0 180 360)
-want_scene3=$(art_mean Menu/scene3.tga 320 0 180 360)
-want_scene4=$(art_mean Menu/scene4.tga 320 0 180 360)
-want_level=$(art_mean Level1/Scene1/plate003-0.tga 560 20 220 380)
+want_title=$(e2e_art_mean "$data/SlideShows/Logo/Title.tga" 0 60 800 400)
+want_frame=$(e2e_art_mean "$data/Menu/menu_background.tga" 0 100 130 300)
+want_scene1=$(e2e_art_mean "$data/Menu/scene1.tga" 320 0 180 360)
+want_scene3=$(e2e_art_mean "$data/Menu/scene3.tga" 320 0 180 360)
+want_scene4=$(e2e_art_mean "$data/Menu/scene4.tga" 320 0 180 360)
+want_level=$(e2e_art_mean "$data/Level1/Scene1/plate003-0.tga" 560 20 220 380)
 
-shot=$E2E_WORK/shot.png
-# Screenshots until the mean of an area is close to a reference.
-wait_area() {
-    local what=$1 want=$6 end=$((SECONDS + E2E_TIMEOUT)) got
-    while :; do
-        e2e_screenshot "$shot"
-        got=$(mean_of "$shot" "$2" "$3" "$4" "$5")
-        close_to "$got" "$want" && return 0
-        [ $SECONDS -ge $end ] && e2e_fail "$what: area ${4}x$5+$2+$3 is ($got), wanted about ($want)"
-        sleep 0.1
-    done
-}
-press() {
-    xdotool mousedown "${1:-1}"
-    sleep 0.08
-    xdotool mouseup "${1:-1}"
-    sleep 0.08
-}
 # The FPS line (10..26 px above the bottom, from x 10) painted out.
 without_fps() {
     convert "$1" -fill black -draw "rectangle 0 570 200 599" "png:$2"
@@ -80,19 +46,19 @@ recording_ok() {
 into_level() {
     xdotool mousemove 400 560
     sleep 0.5
-    press # past the logo
-    wait_area "title" 0 60 800 400 "$want_title"
+    e2e_press # past the logo
+    e2e_wait_area "title" 0 60 800 400 "$want_title"
     # The title leaves after its 2 s; the page's static, then the items.
-    wait_area "menu frame" 0 100 130 300 "$want_frame"
-    wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
+    e2e_wait_area "menu frame" 0 100 130 300 "$want_frame"
+    e2e_wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
     xdotool mousemove 300 356 # item 3
-    wait_area "scene 3 preview" 465 93 180 360 "$want_scene3"
+    e2e_wait_area "scene 3 preview" 465 93 180 360 "$want_scene3"
     xdotool mousemove 300 396 # item 4
-    wait_area "scene 4 preview" 465 93 180 360 "$want_scene4"
+    e2e_wait_area "scene 4 preview" 465 93 180 360 "$want_scene4"
     xdotool mousemove 300 316 # the top item starts the level
     sleep 0.3
-    press
-    wait_area "level" 560 20 220 380 "$want_level"
+    e2e_press
+    e2e_wait_area "level" 560 20 220 380 "$want_level"
 }
 
 e2e_start_xvfb 800x600x24
@@ -105,30 +71,21 @@ e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
 started=$SECONDS
 into_level
 # Drag by the handle 100 px up, collapse at the bar, expand again.
-xdotool mousemove 785 500
-sleep 0.1
-xdotool mousedown 1
-sleep 0.1
-for y in 480 460 440 420 400; do
-    xdotool mousemove 785 $y
-    sleep 0.05
-done
-sleep 0.1
-xdotool mouseup 1
+e2e_drag 785 500 480 460 440 420 400
 sleep 0.2
 xdotool mousemove 18 420
 sleep 0.1
-press # collapse
+e2e_press # collapse
 sleep 0.2
 xdotool mousemove 621 520
 sleep 0.1
-press # expand
+e2e_press # expand
 sleep 0.2
 xdotool mousemove 657 517
 sleep 0.1
-press # cursor button 1
-press 3
-press 3 # the selector twice
+e2e_press # cursor button 1
+e2e_press 3
+e2e_press 3 # the selector twice
 xdotool mousemove 420 260
 sleep 0.5
 e2e_screenshot "$E2E_WORK/path-real.png"
@@ -148,10 +105,7 @@ xdotool mousemove 700 300
 sleep 0.5
 e2e_screenshot "$E2E_WORK/term-real.png"
 kill -TERM "$E2E_GAME_PID"
-e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "SIGTERM did not end the game"
-wait "$E2E_GAME_PID"
-code=$?
-[ $code -eq 0 ] || e2e_fail "exit code $code after SIGTERM, wanted 0"
+e2e_expect_exit SIGTERM 0
 recording_ok "$recording"
 check_replay term "$recording" "$E2E_WORK/term-real.png"
 echo "ok: a game ended by SIGTERM leaves a complete recording that replays to its last frame"

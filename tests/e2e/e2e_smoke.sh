@@ -39,8 +39,5 @@ echo "ok: message box dismissed, 640x480, closed with 0"
 e2e_start_game "$tarvel" "$(e2e_game_folder terminated "800 600 200 24 0" "$game_dir")"
 e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
 kill -TERM "$E2E_GAME_PID"
-e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "the game did not end on SIGTERM"
-wait "$E2E_GAME_PID"
-code=$?
-[ $code -eq 0 ] || e2e_fail "exit code $code after SIGTERM, wanted 0"
+e2e_expect_exit SIGTERM 0
 echo "ok: SIGTERM ends the game with 0"

@@ -51,12 +51,30 @@
 #                               bottom)
 #   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
 #                               PNG, whatever way this ImageMagick reads TGA
+#   e2e_mean FILE X Y W H       mean colour "R G B" (0..255) of a W x H piece at
+#                               (X, Y) of an image
+#   e2e_art_mean TGA X Y W H    the same of a TGA file the right way up
+#   e2e_close_to RGB RGB [TOLERANCE]
+#                               true when two "R G B" colours are within
+#                               TOLERANCE (default 24) on every channel
+#   e2e_wait_area WHAT X Y W H RGB
+#                               screenshots into E2E_SHOT (or, while a burst
+#                               runs, its captures in order) until the screen's
+#                               W x H piece at (X, Y) is close to RGB; fails the
+#                               test (naming WHAT) when E2E_TIMEOUT passes first
+#   e2e_press [BUTTON]          a press of BUTTON (default 1) that lasts a few
+#                               frames, as a person's does
+#   e2e_drag X Y Y1...          press at (X, Y), move through (X, Y1)... 50 ms
+#                               apart, release
+#   e2e_expect_exit WHAT CODE   wait for the game to end (fail naming WHAT if it
+#                               doesn't within E2E_TIMEOUT) and fail unless its
+#                               exit code is CODE
 #
 # E2E_TIMEOUT (seconds, default 30) bounds every wait for a condition; waits
 # poll, so a long bound costs nothing when the condition comes quickly, and a
 # loaded machine gets the time it needs.
 #
-# E2E_WORK is a fresh temporary folder; the server, the games and the folder go
+# E2E_WORK is a fresh temporary folder (E2E_SHOT is a file in it); the server, the games and the folder go
 # away when the script exits (an EXIT trap: a script that sets its own trap
 # calls e2e_cleanup from it).
 
@@ -66,6 +84,7 @@ E2E_PIDS=()
 E2E_GAME_PID=
 E2E_GAME_ERR=
 E2E_GAMES=0
+E2E_SHOT=$E2E_WORK/shot.png
 
 e2e_cleanup() {
     # Newest first: the games go before the X server they draw on.
@@ -254,4 +273,68 @@ e2e_press_ok() {
     read -r x y w h < <(e2e_geometry Error)
     [ -n "$h" ] || e2e_fail "no 'Error' box to press OK on"
     xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 sleep 0.1 mouseup 1
+}
+
+e2e_mean() {
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -resize '1x1!' -depth 8 txt:- |
+        sed -n '2s/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p'
+}
+
+e2e_art_mean() {
+    e2e_tga_png "$1" "$E2E_WORK/art.png" || e2e_fail "cannot read $1"
+    e2e_mean "$E2E_WORK/art.png" "${@:2}"
+}
+
+e2e_close_to() {
+    local a=($1) b=($2) tolerance=${3:-24} i d
+    for i in 0 1 2; do
+        d=$(((${a[$i]%.*} - ${b[$i]%.*})))
+        [ ${d#-} -le "$tolerance" ] || return 1
+    done
+}
+
+e2e_wait_area() {
+    local what=$1 x=$2 y=$3 w=$4 h=$5 want=$6 end=$((SECONDS + E2E_TIMEOUT)) got=none
+    while :; do
+        if [ -z "$E2E_BURST_PID" ]; then
+            e2e_screenshot "$E2E_SHOT"
+        elif ! e2e_burst_next "$E2E_SHOT"; then
+            [ $SECONDS -ge $end ] && e2e_fail "$what: no capture in ${E2E_TIMEOUT}s"
+            sleep 0.1
+            continue
+        fi
+        got=$(e2e_mean "$E2E_SHOT" "$x" "$y" "$w" "$h")
+        e2e_close_to "$got" "$want" && return 0
+        [ $SECONDS -ge $end ] && e2e_fail "$what: area ${w}x$h+$x+$y is ($got), wanted about ($want)"
+        sleep 0.1
+    done
+}
+
+e2e_press() {
+    xdotool mousedown "${1:-1}"
+    sleep 0.08
+    xdotool mouseup "${1:-1}"
+    sleep 0.08
+}
+
+e2e_drag() {
+    local x=$1 y
+    xdotool mousemove "$x" "$2"
+    sleep 0.1
+    xdotool mousedown 1
+    sleep 0.1
+    for y in "${@:3}"; do
+        xdotool mousemove "$x" "$y"
+        sleep 0.05
+    done
+    sleep 0.1
+    xdotool mouseup 1
+}
+
+e2e_expect_exit() {
+    local code
+    e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "$1: the game did not end"
+    wait "$E2E_GAME_PID"
+    code=$?
+    [ "$code" -eq "$2" ] || e2e_fail "$1: exit code $code, wanted $2"
 }

@@ -58,29 +58,13 @@ wine_cleanup() {
 trap wine_cleanup EXIT
 
 data=$game_dir/Data
-mean_of() {
-    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -resize '1x1!' -depth 8 txt:- |
-        sed -n '2s/^[^(]*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p'
-}
-close_to() {
-    local a=($1) b=($2) tolerance=${3:-24} i d
-    for i in 0 1 2; do
-        d=$(((${a[$i]%.*} - ${b[$i]%.*})))
-        [ ${d#-} -le "$tolerance" ] || return 1
-    done
-}
-art_mean() {
-    e2e_tga_png "$data/$1" "$E2E_WORK/art.png" || e2e_fail "cannot read $1"
-    mean_of "$E2E_WORK/art.png" "${@:2}"
-}
 # Areas of the 800 x 600 client area (y down), as the Linux path test has them.
-want_logo=$(art_mean SlideShows/Logo/Logo.tga 0 60 800 400)
-want_title=$(art_mean SlideShows/Logo/Title.tga 0 60 800 400)
-want_frame=$(art_mean Menu/menu_background.tga 0 100 130 300)
-want_scene1=$(art_mean Menu/scene1.tga 320 0 180 360)
-want_level=$(art_mean Level1/Scene1/plate003-0.tga 560 20 220 380)
+want_logo=$(e2e_art_mean "$data/SlideShows/Logo/Logo.tga" 0 60 800 400)
+want_title=$(e2e_art_mean "$data/SlideShows/Logo/Title.tga" 0 60 800 400)
+want_frame=$(e2e_art_mean "$data/Menu/menu_background.tga" 0 100 130 300)
+want_scene1=$(e2e_art_mean "$data/Menu/scene1.tga" 320 0 180 360)
+want_level=$(e2e_art_mean "$data/Level1/Scene1/plate003-0.tga" 560 20 220 380)
 
-shot=$E2E_WORK/shot.png
 client_x=0 client_y=0
 
 # Wine maps a window before it has settled on its frame and size: reads the
@@ -101,23 +85,7 @@ settle_window() {
     done
 }
 # Takes screenshots until an area of the client area is close to a reference.
-wait_area() {
-    local what=$1 x=$((client_x + $2)) y=$((client_y + $3)) w=$4 h=$5 want=$6 got
-    local end=$((SECONDS + E2E_TIMEOUT))
-    while :; do
-        e2e_screenshot "$shot"
-        got=$(mean_of "$shot" "$x" "$y" "$w" "$h")
-        close_to "$got" "$want" && return 0
-        [ $SECONDS -ge $end ] && e2e_fail "$what: area ${w}x$h+$x+$y is ($got), wanted about ($want)"
-        sleep 0.1
-    done
-}
-press() {
-    xdotool mousedown 1
-    sleep 0.08
-    xdotool mouseup 1
-    sleep 0.08
-}
+wait_area() { e2e_wait_area "$1" $((client_x + $2)) $((client_y + $3)) "$4" "$5" "$6"; }
 # Wine keeps a closed window's X window for a while, unmapped: a box is up
 # while its window is viewable.
 box_up() { xwininfo -name Error 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -132,13 +100,6 @@ expect_line() {
     # Windows' C runtime writes text with CR LF line ends.
     got=$(tr -d '\r' <"$1/stderr.txt" 2>/dev/null)
     [ "$got" = "$2" ] || e2e_fail "stderr was '$got', wanted '$2'"
-}
-expect_exit() {
-    local code
-    e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $E2E_GAME_PID" || e2e_fail "$1: the game did not end"
-    wait "$E2E_GAME_PID"
-    code=$?
-    [ "$code" -eq "$2" ] || e2e_fail "$1: exit code $code, wanted $2"
 }
 
 # The game is started through Wine's loader, which becomes the game's process
@@ -171,9 +132,9 @@ client_x=$geo_x client_y=$geo_y
 xdotool mousemove 400 560
 wait_area "logo" 0 60 800 400 "$want_logo"
 echo "ok: 'Tarvel v0.1', 800x600 at ($client_x,$client_y), shows the logo"
-press
+e2e_press
 wait_area "title after a click" 0 60 800 400 "$want_title"
-press
+e2e_press
 wait_area "menu frame" 0 100 130 300 "$want_frame"
 wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 echo "ok: clicks pass the logo and the title; the menu"
@@ -182,7 +143,7 @@ echo "ok: clicks pass the logo and the title; the menu"
 # (300, 316) wherever the window's frame puts the client area.
 xdotool mousemove 300 316
 sleep 0.3
-press
+e2e_press
 wait_area "level background" 560 20 220 380 "$want_level"
 echo "ok: a click on the top item starts the level"
 e2e_close_game
@@ -203,7 +164,7 @@ echo "ok: no options.txt: 'Error' box, OK, 640x480, closed with 0"
 folder=$(e2e_game_folder nomode "1000 700 200 24 1" "$game_dir")
 e2e_start_game "$runner" "$folder"
 dismiss_box "missing display mode"
-expect_exit "missing display mode" 0
+e2e_expect_exit "missing display mode" 0
 expect_line "$folder" "tarvel: Error: Display Mode Not Compatible"
 echo "ok: fullscreen 1000x700 on a 1024x768 screen: box, OK, exit 0"
 
@@ -217,6 +178,6 @@ echo "ok: fullscreen at the screen's 1024x768: a popup at (0,0), closed with 0"
 # 4. No window can be made.
 folder=$(e2e_game_folder nowindow "0 0" "$game_dir")
 e2e_start_game "$runner" "$folder"
-expect_exit "0 x 0 window" 1
+e2e_expect_exit "0 x 0 window" 1
 expect_line "$folder" "tarvel: can't make a window of 0 x 0 (each side from 1 to 16384)"
 echo "ok: 0x0 window: exit 1"
