@@ -439,6 +439,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- input devices ---------------------------------------------------------------
 
+} // namespace
+
+// GoogleTest finds a parameter's printer beside its type; without one it
+// prints the enum's bytes into the test names.
+namespace plat::script {
+void PrintTo(Fault fault, std::ostream* out) {
+    *out << FaultName(fault);
+}
+} // namespace plat::script
+
+namespace {
+
 class DeviceFault : public ::testing::TestWithParam<Fault> {};
 
 // Without a working mouse the game runs on: the slides pass by time and the
