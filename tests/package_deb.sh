@@ -6,34 +6,23 @@
 #   bash package_deb.sh BUILD_DIR
 set -uo pipefail
 build=$1
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-# Under the test command (TARVEL_REQUIRE_ALL) every prerequisite is installed:
-# a missing one fails instead of skipping.
-skip() {
-    [ -n "${TARVEL_REQUIRE_ALL:-}" ] && [ "$TARVEL_REQUIRE_ALL" != 0 ] &&
-        fail "$* (every prerequisite is required here)"
-    echo "skip: $*"
-    exit 77
-}
+# e2e_fail, e2e_skip (a failure under the test command) and a scratch folder.
+source "$(dirname "$0")/e2e/lib.sh"
 for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate; do
-    command -v "$tool" >/dev/null || skip "$tool missing"
+    command -v "$tool" >/dev/null || e2e_skip "$tool missing"
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$E2E_WORK
 
 cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; fail "cpack failed"; }
+    { cat "$work/cpack.log"; e2e_fail "cpack failed"; }
 debs=("$work"/tarvel_0.1-1_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no tarvel_0.1-1_ARCH.deb in $(ls "$work")"
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || e2e_fail "no tarvel_0.1-1_ARCH.deb in $(ls "$work")"
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for package in libgl1-mesa-dri libsdl2-2.0-0 libgl1 libglu1-mesa libstdc++6 libc6; do
-    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
+    grep -qxF "$package" <<<"$names" || e2e_fail "Depends lacks $package: $depends"
 done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
@@ -43,9 +32,9 @@ while IFS= read -r file; do
 done < <(find "$build/game/Data" -type f)
 for n in 256 128 64 48 32; do wanted+=("/usr/share/icons/hicolor/${n}x$n/apps/tarvel.png"); done
 for file in "${wanted[@]}"; do
-    grep -qxF "$file" "$work/files" || fail "the package lacks $file"
+    grep -qxF "$file" "$work/files" || e2e_fail "the package lacks $file"
 done
 
 dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/tarvel.desktop" || fail "invalid desktop entry"
+desktop-file-validate "$work/root/usr/share/applications/tarvel.desktop" || e2e_fail "invalid desktop entry"
 echo "ok: $(basename "$deb"): Depends $depends; ${#wanted[@]} files in place"
