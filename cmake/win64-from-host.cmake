@@ -22,10 +22,11 @@ ExternalProject_Add(tarvel-win64
         -DCMAKE_BUILD_TYPE=Release
         -DBUILD_TESTING=OFF
         -DTARVEL_DATA_DIR=${TARVEL_GAME_DIR}/Data
+        -DTARVEL_ICON_FILE=${CMAKE_BINARY_DIR}/icons/tarvel.ico
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     EXCLUDE_FROM_ALL ON
-    DEPENDS game_data)
+    DEPENDS game_data game_icons)
 add_custom_target(tarvel-win64-zip
     COMMAND ${CMAKE_CPACK_COMMAND} --config ${TARVEL_WIN64_DIR}/CPackConfig.cmake -B ${TARVEL_WIN64_DIR}
     WORKING_DIRECTORY ${TARVEL_WIN64_DIR}
