@@ -2,6 +2,9 @@
 // itself reads options.txt and Data/ from the working directory, so every
 // option that picks a folder does it by changing into it first.
 #include "app/Application.h"
+#ifdef _WIN32
+#include "platform/launcher.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where the launcher's lines go: stderr, or on Windows without a console the
+// box shown before the game starts.
+std::FILE* Err() {
+#ifdef _WIN32
+    return plat::launch::ErrorStream();
+#else
+    return stderr;
+#endif
+}
 
 struct Launch {
     const char* gameDir = nullptr; // --game
@@ -52,11 +65,13 @@ void PrintUsage(std::FILE* out) {
     }
 }
 
-// False (with the reason on stderr) for an unknown option, a stray argument
-// or a missing value. "--name value" and "--name=value" both work.
+// False (with the reason on stderr) for an unknown option or a missing value.
+// "--name value" and "--name=value" both work. An argument that isn't an
+// option (a file dropped on the program, a shortcut's argument) is ignored.
 bool Parse(int argc, char** argv, Launch& launch) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (arg[0] != '-' || arg[1] == '\0') continue;
         const char* equals = std::strchr(arg, '=');
         const size_t nameLength = equals ? size_t(equals - arg) : std::strlen(arg);
         const Option* found = nullptr;
@@ -65,11 +80,11 @@ bool Parse(int argc, char** argv, Launch& launch) {
                 std::strncmp(option.name, arg, nameLength) == 0)
                 found = &option;
         if (!found) {
-            std::fprintf(stderr, "tarvel: unknown option '%s'\n", arg);
+            std::fprintf(Err(), "tarvel: unknown option '%s'\n", arg);
             return false;
         }
         if (equals && !found->value) {
-            std::fprintf(stderr, "tarvel: %s takes no value\n", found->name);
+            std::fprintf(Err(), "tarvel: %s takes no value\n", found->name);
             return false;
         }
         const char* value = nullptr;
@@ -79,7 +94,7 @@ bool Parse(int argc, char** argv, Launch& launch) {
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                std::fprintf(stderr, "tarvel: %s needs %s\n", found->name, found->value);
+                std::fprintf(Err(), "tarvel: %s needs %s\n", found->name, found->value);
                 return false;
             }
         }
@@ -88,6 +103,7 @@ bool Parse(int argc, char** argv, Launch& launch) {
     return true;
 }
 
+#ifndef _WIN32
 // The folder the running binary lives in; empty when it can't be told.
 fs::path BinaryFolder(const char* argv0) {
     std::error_code error;
@@ -115,12 +131,46 @@ void FindGameFolder(const char* argv0) {
     }
 }
 
+#else
+// The start folder is the game folder when it has Data/ or options.txt;
+// otherwise the folder tarvel.exe lives in is (a shortcut with another start
+// folder, a game started from a file manager). That is the game's own folder,
+// so choosing it says nothing.
+void FindGameFolderBesideProgram() {
+    std::error_code error;
+    if (fs::is_directory("Data", error) || fs::exists("options.txt", error)) return;
+    const fs::path program = plat::launch::ProgramFile();
+    if (!program.empty()) fs::current_path(program.parent_path(), error);
+}
+
+// Without Data/ the game shows black screens and white boxes: the player is
+// told in plain words what to do, and the game plays on.
+void CheckData() {
+    std::error_code error;
+    if (fs::is_directory("Data", error)) return;
+    plat::MessageBox("Tarvel can't find its pictures: there is no Data folder beside it. "
+                     "Extract the whole folder from the zip, then start tarvel.exe from the "
+                     "extracted folder.",
+                     "Tarvel");
+}
+
+// What the launcher writes on stderr is shown in one box when there is no
+// console to show it, on every way out of main.
+struct KeptLines {
+    ~KeptLines() { Show(); }
+    void Show() { plat::launch::ShowKeptLines("Tarvel"); }
+};
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    KeptLines keptLines;
+#endif
     Launch launch;
     if (!Parse(argc, argv, launch)) {
-        PrintUsage(stderr);
+        PrintUsage(Err());
         return 2;
     }
     if (launch.help) {
@@ -143,13 +193,21 @@ int main(int argc, char** argv) {
         std::error_code error;
         fs::current_path(launch.gameDir, error);
         if (error) {
-            std::fprintf(stderr, "tarvel: can't play the game folder %s: %s\n", launch.gameDir,
+            std::fprintf(Err(), "tarvel: can't play the game folder %s: %s\n", launch.gameDir,
                          error.message().c_str());
             return 2;
         }
     } else {
+#ifdef _WIN32
+        FindGameFolderBesideProgram();
+#else
         FindGameFolder(argc > 0 ? argv[0] : nullptr);
+#endif
     }
+#ifdef _WIN32
+    keptLines.Show();
+    CheckData();
+#endif
     // A failure leaves its line on stderr and the game plays on.
     if (!recordPath.empty()) plat::StartRecording(recordPath.c_str());
     static const char instanceToken = 0; // stands for the module handle
