@@ -26,9 +26,10 @@ test=(
 # The Windows program and its end-to-end run (test set): the mingw-w64 cross
 # compiler with the Win32, WGL and DirectInput headers and import libraries,
 # Wine's 64-bit loader, and the X libraries Wine loads at run time (display
-# modes, pointer, cursor).
+# modes, pointer, cursor), and icoutils, whose wrestool and icotool read
+# tarvel.exe's resources.
 windows=(
-    g++-mingw-w64-x86-64 wine64
+    g++-mingw-w64-x86-64 wine64 icoutils
     libxrandr2 libxi6 libxrender1 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
 )
 

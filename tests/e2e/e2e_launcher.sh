@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The launcher's options and the game folder it plays, with the real binary:
-#   - --help, --version and an unknown option answer without a display;
+#   - --help, --version and an unknown option answer without a display; an
+#     argument that isn't an option is ignored;
 #   - --game DIR from another folder plays DIR (its options.txt's size);
 #   - with no Data/ in the working directory the build tree's game folder is
 #     played, said in one stderr line, and the same for an installed tree
@@ -26,14 +27,18 @@ grep -q -- "--game DIR" <<<"$out" || e2e_fail "--help: no usage on stdout"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tarvel" --version 2>&1)
 code=$?
 [ $code -eq 0 ] && [ "$out" = "Tarvel 0.1" ] || e2e_fail "--version: exit $code, '$out'"
-for args in "--bogus" "-x" "stray" "--game"; do
+for args in "--bogus" "-x" "stray --bogus" "--game"; do
     # shellcheck disable=SC2086
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tarvel" $args 2>&1 >/dev/null)
     code=$?
     [ $code -eq 2 ] || e2e_fail "'$args': exit $code, wanted 2"
     grep -q "^usage: tarvel" <<<"$out" || e2e_fail "'$args': no usage on stderr"
 done
-echo "ok: --help, --version, unknown options: no display needed, exit 0, 0, 2"
+# A file dropped on the program, a shortcut's argument: not an option, ignored.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tarvel" stray.txt --version 2>&1)
+code=$?
+[ $code -eq 0 ] && [ "$out" = "Tarvel 0.1" ] || e2e_fail "stray.txt --version: exit $code, '$out'"
+echo "ok: --help, --version, unknown options: no display needed, exit 0, 0, 2; stray arguments ignored"
 
 e2e_start_xvfb 800x600x24
 elsewhere=$E2E_WORK/elsewhere
