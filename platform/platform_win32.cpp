@@ -18,10 +18,11 @@
 // Recording (tarvel.exe --record FILE) goes through the recorder's hooks as
 // on the SDL backend (platform/recorder.h). Two things are read differently
 // here, and the recording carries them as the game saw them:
-//   - timeGetTime counts in the system's timer steps (1 ms under Wine, up to
-//     15.6 ms on Windows unless some program asked for more): every read of a
-//     pass is written with its own value, so the replay's clock takes the
-//     same steps;
+//   - timeGetTime counts in the system's timer steps (1 ms under Wine, 5 ms
+//     or more on Windows unless some program asks for finer), so passes in a
+//     row can read the same value: a written pass carries the values as read
+//     (`pass T`, each read when they differ), so it replays at its own step;
+//     only inside an idle run are the times spread evenly, as on Linux;
 //   - the devices answer live, and GetKeyState follows the thread's key
 //     messages, not the keyboard device. While recording, each pass reads
 //     both devices once as it begins (the state the recorder writes), every
