@@ -309,20 +309,31 @@ wait_area "--record: level" 560 20 220 380 "$want_level"
 e2e_press 3
 e2e_press 3 # the selector twice
 xdotool mousemove 420 260
-sleep 0.5
-e2e_screenshot "$E2E_WORK/screen.png"
+# The FPS line (10..26 px above the bottom, from x 10) painted out of a frame.
+without_fps() { convert "$1" -fill black -draw "rectangle 0 570 200 599" "png:$2"; }
+# The window's last frame: screenshots of the client area until two in a row
+# agree, so the game has drawn what the input left.
+settled=
+for ((i = 0; i < E2E_TIMEOUT * 2; ++i)); do
+    sleep 0.5
+    e2e_screenshot "$E2E_WORK/screen.png"
+    e2e_crop "$E2E_WORK/screen.png" "$client_x" "$client_y" 800 600 "$E2E_WORK/client.png"
+    without_fps "$E2E_WORK/client.png" "$E2E_WORK/real-$((i % 2)).png"
+    [ "$i" -gt 0 ] || continue
+    if [ "$(compare -metric AE "$E2E_WORK/real-0.png" "$E2E_WORK/real-1.png" null: 2>&1)" = 0 ]; then
+        settled=$E2E_WORK/real-0.png
+        break
+    fi
+done
+[ -n "$settled" ] || e2e_fail "--record: the window's frame didn't settle"
 e2e_close_game
 recording=$folder/wine.replay
 [ -s "$recording" ] && [ "$(tail -n 1 "$recording")" = close ] ||
     e2e_fail "--record: no complete recording in $folder"
 "$REPLAY" --game "$game_dir" --shot "$E2E_WORK/replayed.png" "$recording" >/dev/null ||
     e2e_fail "--record: tarvel-replay ended with $?"
-# The FPS line (10..26 px above the bottom, from x 10) painted out of both.
-e2e_crop "$E2E_WORK/screen.png" "$client_x" "$client_y" 800 600 "$E2E_WORK/real.png"
-for shot in real replayed; do
-    convert "$E2E_WORK/$shot.png" -fill black -draw "rectangle 0 570 200 599" "png:$E2E_WORK/$shot-nofps.png"
-done
-diff=$(compare -metric AE "$E2E_WORK/real-nofps.png" "$E2E_WORK/replayed-nofps.png" "$E2E_WORK/record-diff.png" 2>&1)
+without_fps "$E2E_WORK/replayed.png" "$E2E_WORK/replayed-nofps.png"
+diff=$(compare -metric AE "$settled" "$E2E_WORK/replayed-nofps.png" "$E2E_WORK/record-diff.png" 2>&1)
 [ "$diff" = 0 ] || e2e_fail "--record: the replayed last frame differs from the window's in $diff pixels"
 expect_line "$folder" ""
 echo "ok: a recording under Wine ($(wc -l <"$recording") lines) replays on Linux to the window's last frame"
