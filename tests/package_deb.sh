@@ -27,9 +27,8 @@ debs=("$work"/tarvel_0.1-1_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || e2e_fail "no tarvel_0.1-1_ARCH.deb in $(ls "$work")"
 deb=${debs[0]}
 
-# lintian's exit code counts only errors by default: every E: and W: line fails.
-lintian --info "$deb" >"$work/lintian.log" 2>"$work/lintian.err"
-grep -E '^[EW]: ' "$work/lintian.log" && e2e_fail "lintian: errors or warnings (above)"
+lintian --info --fail-on error,warning "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+    { cat "$work/lintian.log" "$work/lintian.err"; e2e_fail "lintian: errors or warnings (above)"; }
 grep -v "running with root privileges" "$work/lintian.err" | grep . &&
     e2e_fail "lintian could not check the package"
 
@@ -89,7 +88,7 @@ for option in $options; do
     grep -q -- "$option\b" "$work/man.txt" || e2e_fail "the manual page lacks $option"
     grep -q -- "$option\b" "$source_dir/README.md" || e2e_fail "README.md lacks $option"
 done
-for file in $(grep -oE '/usr/[a-z/._-]+' "$work/man.txt" | sort -u); do
+for file in $(grep -oE '/usr/[a-z0-9/._-]*[a-z0-9/]' "$work/man.txt" | sort -u); do
     [ -e "$root$file" ] || e2e_fail "the manual page names $file, which the package lacks"
 done
 echo "ok: $(basename "$deb"): lintian clean; Depends $depends; ${#wanted[@]} files in place;" \
