@@ -11,7 +11,7 @@
 #      under Wine on Xvfb (on an amd64 host: elsewhere it is built, not played);
 #   6. with --arm64 only (amd64 hosts): the arm64 package, cross-built, and its
 #      replay under qemu-user checked against this host's (tests/arm64_check.sh,
-#      about a minute and a half more).
+#      30 to 70 s more).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)

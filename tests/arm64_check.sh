@@ -9,8 +9,8 @@
 #      no error and no warning, and it holds an aarch64 binary;
 #   5. plays tools/replay/demo.replay with both replay runners, the arm64 one
 #      under qemu-user, and every screenshot is pixel-identical.
-# Takes about a minute and a half with both trees built (the replay under
-# qemu about 20 s of it), a few minutes from scratch.
+# Takes about 30 s with both trees built (the replay under qemu about 20 s of
+# it), about 70 s with a fresh build-arm64/ (measured on 15 cores).
 #   tests/arm64_check.sh            (./test.sh --arm64 runs it after the suite)
 set -euo pipefail
 cd "$(dirname "$0")/.."
