@@ -1,5 +1,6 @@
-// The launcher: the command line, then the game folder, then WinMain. The game
-// itself reads options.txt and Data/ from the working directory, so every
+// The launcher: the command line, then the game folder and its settings file,
+// then WinMain. The game itself reads Data/ (and options.txt, unless the
+// launcher names another settings file) from the working directory, so every
 // option that picks a folder does it by changing into it first.
 #include "app/Application.h"
 
