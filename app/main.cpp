@@ -78,10 +78,16 @@ const char* LongFormOf(const char* arg) {
 }
 
 void PrintUsage(std::FILE* out) {
+#ifdef _WIN32
+    std::fprintf(out, "usage: tarvel [OPTION]...\n"
+                      "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
+                      "directory, or else the folder tarvel.exe is in.\n\n");
+#else
     std::fprintf(out, "usage: tarvel [OPTION]...\n"
                       "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
                       "directory, or else the game folder installed with the program (with\n"
                       "the player's own ~/.config/tarvel/options.txt when there is one).\n\n");
+#endif
     for (const Option& option : kOptions) {
         std::string left = option.name;
         if (const char* shortName = ShortFormOf(option.name))
