@@ -6,7 +6,8 @@
 #      context, end-to-end runs of the real binary under Xvfb, the short soak;
 #   3. builds the suite again with AddressSanitizer, UndefinedBehaviorSanitizer
 #      and LeakSanitizer (clang) and runs it (without the Xvfb runs);
-#   4. a short libFuzzer run over the image readers;
+#   4. a short libFuzzer run over the image readers and the replay script
+#      language;
 #   5. tarvel.exe cross-built for Windows with mingw-w64 and its zip played
 #      under Wine on Xvfb.
 set -euo pipefail
