@@ -310,6 +310,29 @@ TEST(Recorder, StartUpReplaysAsRecorded) {
     }
 }
 
+// The launcher may name another settings file than the folder's options.txt
+// (the player's own, or --options FILE): the game reads that one, and so the
+// recording names its values, not the folder's.
+TEST(Recorder, NamesTheOptionsFileTheGameRead) {
+    harness::Game game(std::string("800 600 200 24 0"));
+    const std::string own = game.folder.path + "/own-options.txt";
+    std::ofstream(own) << "640 400 200 24 0\n";
+    plat::SetOptionsFilePath(own.c_str());
+    const std::string path = game.folder.path + "/run.replay";
+    ASSERT_TRUE(plat::StartRecording(path.c_str()));
+    const bool started = game.Start();
+    plat::SetOptionsFilePath(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(g_app.screenWidth, 640);
+    EXPECT_EQ(g_app.screenHeight, 400);
+    EXPECT_EQ(game.Close(), 0);
+    plat::StopRecording();
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("\noptions 640 400 200 24 0\nwindow 640 400 framed\n"), std::string::npos)
+        << text;
+    EXPECT_STREQ(plat::OptionsFilePath(), "options.txt");
+}
+
 // A player's way from the logo into the level on a steady clock, with a few
 // passes whose two clock reads differ; every pass is observed.
 void Play(harness::Game& game, std::vector<PassState>* states) {
@@ -489,7 +512,14 @@ TEST(RecorderSinks, OneLineAndTheGamePlaysOn) {
          }},
         {"the game's options.txt",
          [](std::function<void()>*) { return std::string("options.txt"); }, false,
-         "tarvel: can't record to PATH: that is the game's options.txt\n"},
+         "tarvel: can't record to PATH: that is the game's settings file\n"},
+        {"the settings file the launcher chose",
+         [](std::function<void()>*) {
+             std::ofstream("settings.txt") << "320 240 200 24 0\n";
+             plat::SetOptionsFilePath("settings.txt");
+             return std::string("settings.txt");
+         },
+         false, "tarvel: can't record to PATH: that is the game's settings file\n"},
         {"a new file in Data/",
          [](std::function<void()>*) { return std::string("Data/run.replay"); }, false,
          "tarvel: can't record to PATH: that is inside the game's Data folder\n"},
@@ -528,6 +558,7 @@ TEST(RecorderSinks, OneLineAndTheGamePlaysOn) {
         EXPECT_FALSE(Exists("Data/.run.replay.recording-" + std::to_string(getpid())));
         for (int* fd : {&reader, &writer})
             if (*fd >= 0) close(*fd), *fd = -1;
+        plat::SetOptionsFilePath(nullptr);
     }
 }
 
