@@ -26,7 +26,9 @@ convert "$game_dir/$logo" -compress RLE "$work/rle/$logo" || e2e_fail "convert c
 code=$?
 [ $code -eq 1 ] || e2e_fail "--strict with an RLE file: exit $code, wanted 1: $(cat "$work/err")"
 want="tarvel: [$logo] ERROR : Unsuported Image Type (Color Depth or Compression) - RLE-compressed TGA: save uncompressed"
-[ "$(cat "$work/err")" = "$want" ] || e2e_fail "stderr: $(cat "$work/err"), wanted exactly: $want"
+strict="tarvel-replay: --strict: 1 picture failed to load"
+[ "$(cat "$work/err")" = "$want"$'\n'"$strict" ] ||
+    e2e_fail "stderr: $(cat "$work/err"), wanted exactly: $want, then: $strict"
 echo "ok: --strict fails on the RLE file and names it once"
 
 "$replay" --game "$work/rle" "$work/start.replay" >/dev/null 2>"$work/err"
