@@ -4,12 +4,13 @@
 # build folders), from its top folder. The blocks build the game, make a game
 # folder with pictures drawn by ImageMagick, apply the guide's two patches
 # from the markdown, build again and replay scripts that reach the new screen
-# and the new scene; then the screenshots they left are checked here.
+# and the new scene; the `sh display` blocks play the real game on Xvfb (a
+# recording among them). Then the screenshots they left are checked here.
 # Run as `bash guide.sh SOURCE_DIR`.
 set -uo pipefail
 src=$(realpath "$1")
 source "$(dirname "$0")/e2e/lib.sh"
-e2e_require cmake convert compare patch awk tar
+e2e_require cmake convert compare patch awk tar Xvfb xdotool xdpyinfo
 work=$E2E_WORK
 tree=$work/tarvel
 shots=$work/shots
@@ -17,9 +18,28 @@ shots=$work/shots
 mkdir "$tree"
 tar -C "$src" --exclude=./.git --exclude='./build*' --exclude=./out -cf - . | tar -C "$tree" -xf - ||
     e2e_fail "can't copy the tree"
-awk '/^```sh$/{on=1; next} /^```/{on=0} on' "$src/docs/making-a-game.md" >"$work/steps.sh"
+# A `sh display` block plays the real game in a window: it runs in the
+# background on the virtual screen, and its window is closed (SIGTERM, which
+# the game takes as the close box) once it is up, as the player would.
+cat >"$work/steps.sh" <<'PRELUDE'
+with_display() {
+    local job pid
+    bash -euo pipefail -c "$(cat)" &
+    job=$!
+    pid=$(timeout 60 xdotool search --sync --name '^Tarvel v0.1$' getwindowpid | head -n 1) ||
+        { echo "no game window came up" >&2; kill $job; return 1; }
+    kill -TERM "$pid"
+    wait $job
+}
+PRELUDE
+awk '/^```sh$/{on=1; next}
+     /^```sh display$/{on=2; print "with_display <<'"'"'DISPLAY_BLOCK'"'"'"; next}
+     /^```/{if (on == 2) print "DISPLAY_BLOCK"; on=0}
+     on' "$src/docs/making-a-game.md" >>"$work/steps.sh"
 [ "$(grep -c 'patch -p1' "$work/steps.sh")" -eq 2 ] || e2e_fail "the guide's two patch steps are missing"
+[ "$(grep -c '^with_display <<' "$work/steps.sh")" -eq 2 ] || e2e_fail "the guide's two runs of the game are missing"
 
+e2e_start_xvfb
 # A few cores: other tests run beside this one.
 (cd "$tree" && CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4} \
     bash -euo pipefail "$work/steps.sh") >"$work/steps.log" 2>&1 ||
@@ -63,6 +83,8 @@ differing=$(compare -metric AE "$work/ours.png" "$work/theirs.png" null: 2>&1)
 echo "ok: the menu shows the guide's labels"
 
 grep -qx "tour: the same frames" "$work/steps.log" || e2e_fail "the regression check said nothing"
+grep -qx "window 800 600 framed" "$shots/session.replay" || e2e_fail "the recorded session names no window"
+[ -s "$shots/session-end.png" ] || e2e_fail "the recorded session left no screenshot"
 for shot in logo menu-hover level; do
     [ "$tree/docs/screenshots/$shot.png" -nt "$work/steps.sh" ] ||
         e2e_fail "make-screenshots.sh didn't write $shot.png"
