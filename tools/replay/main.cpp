@@ -51,11 +51,17 @@ const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shots DIR] [--s
                            "       tarvel-replay [--game DIR] --soak SEED FRAMES\n"
                            "       tarvel-replay --help\n";
 
-// The game's failure lines the run left, on stderr as the game writes them.
+// The game's failure lines not yet written, on stderr as the game writes
+// them: called after every pass, so that each line comes out when it happens.
 void ReportFailures() {
-    for (const std::string& line : plat::script::FailureReports())
-        std::fprintf(stderr, "tarvel: %s\n", line.c_str());
+    static size_t written = 0;
+    const std::vector<std::string>& lines = plat::script::FailureReports();
+    for (; written < lines.size(); ++written)
+        std::fprintf(stderr, "tarvel: %s\n", lines[written].c_str());
 }
+
+// The millisecond counter when the game starts (Run's own default).
+constexpr uint32_t kStartMs = 1000;
 
 // --strict: a picture that failed to load fails the run.
 bool PicturesFailed() {
@@ -205,8 +211,8 @@ int main(int argc, char** argv) {
         std::fclose(file);
         return 2;
     }
-    const replay::Result result = replay::Run(script, output);
-    ReportFailures();
+    const replay::Result result = replay::Run(script, output, kStartMs, ReportFailures);
+    ReportFailures(); // start-up's and the last pass's
     std::fclose(file);
     for (const std::string& shot : result.screenshots) std::printf("%s\n", shot.c_str());
     std::fflush(stdout);
