@@ -151,6 +151,12 @@ uint32_t TimeGetTime();
 // be read, or is no regular file: a folder, a FIFO or a device is refused
 // without waiting for it.
 std::FILE* OpenReadFile(const char* path);
+// The settings file the game reads: "options.txt" in the working directory
+// unless the launcher named another one (the player's own, or --options).
+const char* OptionsFilePath();
+void SetOptionsFilePath(const char* path);
+// True when the error stream is a terminal someone reads.
+bool StderrIsTerminal();
 // A failure the game has no other way of showing: one line on the error
 // stream (the SDL backend writes "tarvel: LINE" to stderr; the scripted one
 // records it, see script.h).

@@ -109,6 +109,12 @@ bool EnsureVideo() {
     // backend's business). A user's SDL_VIDEODRIVER still wins.
     if (!SDL_getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    // The window's class (X11's WM_CLASS, the Wayland app id) is the desktop
+    // entry's StartupWMClass, so a dock shows the entry's icon for the running
+    // game. SDL 2 reads both from the environment when it makes the window; a
+    // class the player set there wins.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "tarvel", 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tarvel", 0);
     // A display server under heavy load can turn a connection away for a
     // moment: try again for a second before giving up.
     const int attempts = DisplayNamed() ? kVideoAttempts : 1;

@@ -531,12 +531,12 @@ void EndPass() {
     MaybeWriteOut(t);
 }
 
-// The tokens of options.txt in the working directory, as the game will scan
+// The tokens of the options file (OptionsFilePath), as the game will scan
 // them: at most five (the scan reads no more), every character that is not a
 // digit or a sign turned into 'x' (the scan stops at any of them alike), so
 // that no text of the file can mean anything else in the script.
 std::string OptionsLine() {
-    const int fd = OpenRegularForReading("options.txt");
+    const int fd = OpenRegularForReading(OptionsFilePath());
     if (fd < 0) return "options missing\n";
     std::string line = "options";
     int tokens = 0;

@@ -310,6 +310,29 @@ TEST(Recorder, StartUpReplaysAsRecorded) {
     }
 }
 
+// The launcher may name another settings file than the folder's options.txt
+// (the player's own, or --options FILE): the game reads that one, and so the
+// recording names its values, not the folder's.
+TEST(Recorder, NamesTheOptionsFileTheGameRead) {
+    harness::Game game(std::string("800 600 200 24 0"));
+    const std::string own = game.folder.path + "/own-options.txt";
+    std::ofstream(own) << "640 400 200 24 0\n";
+    plat::SetOptionsFilePath(own.c_str());
+    const std::string path = game.folder.path + "/run.replay";
+    ASSERT_TRUE(plat::StartRecording(path.c_str()));
+    const bool started = game.Start();
+    plat::SetOptionsFilePath(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(g_app.screenWidth, 640);
+    EXPECT_EQ(g_app.screenHeight, 400);
+    EXPECT_EQ(game.Close(), 0);
+    plat::StopRecording();
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("\noptions 640 400 200 24 0\nwindow 640 400 framed\n"), std::string::npos)
+        << text;
+    EXPECT_STREQ(plat::OptionsFilePath(), "options.txt");
+}
+
 // A player's way from the logo into the level on a steady clock, with a few
 // passes whose two clock reads differ; every pass is observed.
 void Play(harness::Game& game, std::vector<PassState>* states) {
