@@ -86,18 +86,21 @@ done
     e2e_fail "the shot over a link isn't a file of its own"
 echo "ok: ${#cases[@]} hostile scripts and files refused with their line, nothing written outside"
 
-# A script's memory is a line's, not the file's: 20 MB of lines cost about
-# what 20 bytes do.
+# A script's memory is a line's, not the file's: 20 MB of lines cost less
+# than the file's size more than one line does (0.5 MiB measured, 5 MiB under
+# AddressSanitizer; read whole, it was 17 times the file's size).
 yes 'move 1 2' | head -n 2300000 >"$work/big.replay"
 printf 'move 1 2\n' >"$work/small.replay"
 peak() {
-    python3 -c 'import resource, subprocess, sys
+    # Under AddressSanitizer freed memory waits in a quarantine first, which
+    # would count the churn of 2.3 million lines instead of what is held.
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 python3 -c 'import resource, subprocess, sys
 subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$replay" --game "$game_dir" "$1"
 }
 small=$(peak "$work/small.replay") || e2e_fail "the small script didn't play"
 big=$(peak "$work/big.replay") || e2e_fail "the 20 MB script didn't play"
-[ $((big - small)) -lt 8192 ] || e2e_fail "a 20 MB script takes $((big - small)) KiB more than a line"
+[ $((big - small)) -lt 16384 ] || e2e_fail "a 20 MB script takes $((big - small)) KiB more than a line"
 echo "ok: a 20 MB script plays in $((big - small)) KiB more than a one-line one"
 
 # The output folder: --shots DIR, else --shot FILE's folder, else here.
