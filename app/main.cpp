@@ -237,7 +237,6 @@ int main(int argc, char** argv) {
         FindGameFolder(argc > 0 ? argv[0] : nullptr);
     }
     plat::SetOptionsFilePath(ChooseOptionsFile(optionsPath, argc > 0 ? argv[0] : nullptr).c_str());
-    // The recording names the options file the game is about to read.
     if (recording) plat::BeginRecording();
     static const char instanceToken = 0; // stands for the module handle
     return WinMain(&instanceToken, nullptr, nullptr, 0);

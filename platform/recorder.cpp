@@ -678,6 +678,17 @@ bool Inside(const std::string& path, const std::string& folder) {
            path.compare(0, folder.size(), folder) == 0 && Separator(path[folder.size()]);
 }
 
+// target (a full name) is the file path names, or would be once made.
+bool NamesFile(const std::string& target, const std::string& path) {
+    if (path.empty()) return false;
+    if (SameFile(target, path)) return true;
+    size_t slash = path.size();
+    while (slash > 0 && !Separator(path[slash - 1])) --slash;
+    const std::string folder = FullPath(slash == 0 ? "." : path.substr(0, slash));
+    return !folder.empty() &&
+           folder + (Separator(folder.back()) ? "" : "/") + path.substr(slash) == target;
+}
+
 } // namespace
 } // namespace rec
 
@@ -728,14 +739,12 @@ bool BeginRecording() {
         // In the game folder now: the files it reads are not recorded over.
         size_t cut = s.target.size();
         while (cut > 0 && !rec::Separator(s.target[cut - 1])) --cut;
-        const std::string here = rec::FullPath(".");
-        const bool options = rec::SameFile(s.target, "options.txt") ||
-                             (s.target.substr(cut) == "options.txt" &&
-                              s.target.substr(0, cut > 0 ? cut - 1 : 0) == here);
+        const bool options =
+            rec::NamesFile(s.target, "options.txt") || rec::NamesFile(s.target, OptionsFilePath());
         const bool data = rec::Inside(s.target, rec::FullPath("Data"));
         const bool program = rec::SameFile(s.target, rec::ProgramPath());
         if (options || data || program)
-            return rec::Refuse(options ? "that is the game's options.txt"
+            return rec::Refuse(options ? "that is the game's settings file"
                                : data  ? "that is inside the game's Data folder"
                                        : "that is the game's program");
         // The lock is held on what the name means now (made empty when there

@@ -512,7 +512,14 @@ TEST(RecorderSinks, OneLineAndTheGamePlaysOn) {
          }},
         {"the game's options.txt",
          [](std::function<void()>*) { return std::string("options.txt"); }, false,
-         "tarvel: can't record to PATH: that is the game's options.txt\n"},
+         "tarvel: can't record to PATH: that is the game's settings file\n"},
+        {"the settings file the launcher chose",
+         [](std::function<void()>*) {
+             std::ofstream("settings.txt") << "320 240 200 24 0\n";
+             plat::SetOptionsFilePath("settings.txt");
+             return std::string("settings.txt");
+         },
+         false, "tarvel: can't record to PATH: that is the game's settings file\n"},
         {"a new file in Data/",
          [](std::function<void()>*) { return std::string("Data/run.replay"); }, false,
          "tarvel: can't record to PATH: that is inside the game's Data folder\n"},
@@ -551,6 +558,7 @@ TEST(RecorderSinks, OneLineAndTheGamePlaysOn) {
         EXPECT_FALSE(Exists("Data/.run.replay.recording-" + std::to_string(getpid())));
         for (int* fd : {&reader, &writer})
             if (*fd >= 0) close(*fd), *fd = -1;
+        plat::SetOptionsFilePath(nullptr);
     }
 }
 
