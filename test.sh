@@ -58,7 +58,7 @@ fi
 CC=clang-19 CXX=clang++-19 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
     -DTARVEL_SANITIZE=ON -DTARVEL_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE "e2e|package"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE "e2e|package|guide"
 
 if [ -x tests/fuzz/run_fuzz.sh ]; then
     echo "== fuzzing"

@@ -1,7 +1,7 @@
 // tarvel-replay: runs the game headless from a script and writes the
 // screenshots it asks for.
 //
-//   tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--long] SCRIPT
+//   tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--long] [--strict] SCRIPT
 //   tarvel-replay [--game DIR] --soak SEED FRAMES
 //
 // DIR is the game folder (options.txt and Data/; default: the current
@@ -15,6 +15,12 @@
 // screenshot, 1 when the game doesn't start); every exit but 0 leaves one line
 // on stderr saying why.
 //
+// Every line the game leaves for a failure it can't show (each picture that
+// failed to load, once per file) goes to stderr as "tarvel: LINE", as the
+// game itself writes it. --strict makes a run in which any picture failed to
+// load end with 1 (after everything else went through), for developers'
+// checks of their own art.
+//
 // --soak plays FRAMES frames of a random player seeded with SEED instead of a
 // script (tools/replay/Soak.h), prints its report, and exits with 0 when every
 // check held, 1 when one failed.
@@ -25,7 +31,9 @@
 #include "Replay.h"
 #include "Soak.h"
 
+#include "graphics/TextureManager.h"
 #include "platform/platform.h"
+#include "platform/script.h"
 
 #include <cerrno>
 #include <csignal>
@@ -39,9 +47,26 @@
 namespace {
 
 const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--long] "
-                           "SCRIPT\n"
+                           "[--strict] SCRIPT\n"
                            "       tarvel-replay [--game DIR] --soak SEED FRAMES\n"
                            "       tarvel-replay --help\n";
+
+// The game's failure lines not yet written, on stderr as the game writes
+// them: called after every pass, so that each line comes out when it happens.
+void ReportFailures() {
+    static size_t written = 0;
+    const std::vector<std::string>& lines = plat::script::FailureReports();
+    for (; written < lines.size(); ++written)
+        std::fprintf(stderr, "tarvel: %s\n", lines[written].c_str());
+}
+
+// The millisecond counter when the game starts (Run's own default).
+constexpr uint32_t kStartMs = 1000;
+
+// --strict: a picture that failed to load fails the run.
+bool PicturesFailed() {
+    return !TextureManager::Instance()->reportedFailures.empty();
+}
 
 int ExitForSignal(int signal, int passes, const char* what) {
     std::fprintf(stderr, "tarvel-replay: %s interrupted by %s after %d passes\n", what,
@@ -99,7 +124,7 @@ int main(int argc, char** argv) {
     replay::WatchSignals();
     std::string gameDir = ".", scriptPath;
     replay::Output output;
-    bool shotsGiven = false, unbounded = false;
+    bool shotsGiven = false, unbounded = false, strict = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -109,7 +134,9 @@ int main(int argc, char** argv) {
                         "and prints the path of every screenshot written. A script's shots\n"
                         "go into --shots DIR, else the folder of --shot FILE, else here.\n"
                         "--long plays a script past a day of game time. --soak plays a\n"
-                        "seeded random player for FRAMES frames and prints its report.\n");
+                        "seeded random player for FRAMES frames and prints its report.\n"
+                        "Each picture that fails to load gives one line on stderr; with\n"
+                        "--strict such a failure makes the exit code 1.\n");
             return 0;
         }
         if (arg == "--game" && i + 1 < argc)
@@ -121,6 +148,8 @@ int main(int argc, char** argv) {
             shotsGiven = true;
         } else if (arg == "--long")
             unbounded = true;
+        else if (arg == "--strict")
+            strict = true;
         else if (arg == "--soak" && i + 2 < argc && scriptPath.empty()) {
             const int code = Soak(gameDir, argv[i + 1], argv[i + 2]);
             if (code >= 0) return code;
@@ -182,7 +211,8 @@ int main(int argc, char** argv) {
         std::fclose(file);
         return 2;
     }
-    const replay::Result result = replay::Run(script, output);
+    const replay::Result result = replay::Run(script, output, kStartMs, ReportFailures);
+    ReportFailures(); // start-up's and the last pass's
     std::fclose(file);
     for (const std::string& shot : result.screenshots) std::printf("%s\n", shot.c_str());
     std::fflush(stdout);
@@ -193,5 +223,11 @@ int main(int argc, char** argv) {
     }
     if (result.exitCode != 0)
         std::fprintf(stderr, "tarvel-replay: the game ended with %d\n", result.exitCode);
+    if (strict && result.exitCode == 0 && PicturesFailed()) {
+        const size_t failed = TextureManager::Instance()->reportedFailures.size();
+        std::fprintf(stderr, "tarvel-replay: --strict: %zu picture%s failed to load\n", failed,
+                     failed == 1 ? "" : "s");
+        return 1;
+    }
     return result.exitCode;
 }
