@@ -6,7 +6,8 @@
 #      context, end-to-end runs of the real binary under Xvfb, the short soak;
 #   3. builds the suite again with AddressSanitizer, UndefinedBehaviorSanitizer
 #      and LeakSanitizer (clang) and runs it (without the Xvfb runs);
-#   4. a short libFuzzer run over the image readers;
+#   4. a short libFuzzer run over the image readers and the replay script
+#      language;
 #   5. tarvel.exe cross-built for Windows with mingw-w64 and its zip played
 #      under Wine on Xvfb (on an amd64 host: elsewhere it is built, not played);
 #   6. with --arm64 only (amd64 hosts): the arm64 package, cross-built, and its
@@ -57,7 +58,7 @@ fi
 CC=clang-19 CXX=clang++-19 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
     -DTARVEL_SANITIZE=ON -DTARVEL_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE "e2e|package"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE "e2e|package|guide"
 
 if [ -x tests/fuzz/run_fuzz.sh ]; then
     echo "== fuzzing"

@@ -129,6 +129,11 @@ bool Parse(int argc, char** argv, Launch& launch) {
                 std::fprintf(Err(), "tarvel: %s needs %s\n", found->name, found->value);
                 return false;
             }
+            if (!*value) {
+                std::fprintf(stderr, "tarvel: %s needs %s, not an empty name\n", found->name,
+                             found->value);
+                return false;
+            }
         }
         found->apply(launch, value);
     }
@@ -271,14 +276,10 @@ int main(int argc, char** argv) {
         std::printf("Tarvel %s\n", TARVEL_VERSION);
         return 0;
     }
-    // A relative FILE names a file in the folder the player started from, not
-    // in the game folder the game changes into.
-    std::string recordPath;
-    if (launch.record) {
-        std::error_code error;
-        recordPath = fs::absolute(launch.record, error).string();
-        if (error) recordPath = launch.record;
-    }
+    // Opened here, so that a relative FILE names a file in the folder the
+    // player started from, not in the game folder the game changes into. A
+    // failure leaves its line on stderr and the game plays on.
+    const bool recording = launch.record && plat::OpenRecording(launch.record);
     const std::string optionsPath = FromStartFolder(launch.options);
     if (launch.gameDir) {
         std::error_code error;
@@ -300,8 +301,7 @@ int main(int argc, char** argv) {
     CheckData();
 #endif
     plat::SetOptionsFilePath(ChooseOptionsFile(optionsPath, argc > 0 ? argv[0] : nullptr).c_str());
-    // A failure leaves its line on stderr and the game plays on.
-    if (!recordPath.empty()) plat::StartRecording(recordPath.c_str());
+    if (recording) plat::BeginRecording();
     static const char instanceToken = 0; // stands for the module handle
     return WinMain(&instanceToken, nullptr, nullptr, 0);
 }

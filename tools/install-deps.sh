@@ -25,6 +25,7 @@ test=(
     libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
+    patch
 )
 # The Windows program and its end-to-end run (test set): the mingw-w64 cross
 # compiler with the Win32, WGL and DirectInput headers and import libraries,
