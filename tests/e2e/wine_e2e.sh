@@ -149,6 +149,14 @@ settle_window() {
 }
 # Takes screenshots until an area of the client area is close to a reference.
 wait_area() { e2e_wait_area "$1" $((client_x + $2)) $((client_y + $3)) "$4" "$5" "$6"; }
+# A left click held until the screen shows what it does (the game takes a
+# press when a frame sees it, however long the frames take on a busy machine),
+# then released: wait_area's arguments.
+click_until() {
+    xdotool mousedown 1
+    wait_area "$@"
+    xdotool mouseup 1
+}
 # Wine keeps a closed window's X window for a while, unmapped: a box is up
 # while its window is viewable.
 # The game's boxes are named "Error", the launcher's "Tarvel".
@@ -208,19 +216,15 @@ client_x=$geo_x client_y=$geo_y
 xdotool mousemove 400 560
 wait_area "logo" 0 60 800 400 "$want_logo"
 echo "ok: 'Tarvel v0.1', 800x600 at ($client_x,$client_y), shows the logo"
-e2e_press
-wait_area "title after a click" 0 60 800 400 "$want_title"
-e2e_press
-wait_area "menu frame" 0 100 130 300 "$want_frame"
+click_until "title after a click" 0 60 800 400 "$want_title"
+click_until "menu frame" 0 100 130 300 "$want_frame"
 wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 echo "ok: clicks pass the logo and the title; the menu"
 # The game hit-tests the desktop position (the client area's offset is not
 # taken off, as in the original design): the top item answers at desktop
 # (300, 316) wherever the window's frame puts the client area.
 xdotool mousemove 300 316
-sleep 0.3
-e2e_press
-wait_area "level background" 560 20 220 380 "$want_level"
+click_until "level background" 560 20 220 380 "$want_level"
 echo "ok: a click on the top item starts the level"
 e2e_close_game
 expect_line "$folder" ""
@@ -298,16 +302,14 @@ settle_window "800 600" || e2e_fail "--record: client area ${geo_w}x$geo_h, want
 client_x=$geo_x client_y=$geo_y
 xdotool mousemove 400 560
 wait_area "--record: logo" 0 60 800 400 "$want_logo"
-e2e_press
-wait_area "--record: title" 0 60 800 400 "$want_title"
-e2e_press
-wait_area "--record: scene 1 preview" 465 93 180 360 "$want_scene1"
+click_until "--record: title" 0 60 800 400 "$want_title"
+click_until "--record: scene 1 preview" 465 93 180 360 "$want_scene1"
 xdotool mousemove 300 316
-sleep 0.3
-e2e_press
-wait_area "--record: level" 560 20 220 380 "$want_level"
+click_until "--record: level" 560 20 220 380 "$want_level"
+# The selector twice (a press no frame sees is missing from the recording as
+# well: the comparison holds either way).
 e2e_press 3
-e2e_press 3 # the selector twice
+e2e_press 3
 xdotool mousemove 420 260
 # The FPS line (10..26 px above the bottom, from x 10) painted out of a frame.
 without_fps() { convert "$1" -fill black -draw "rectangle 0 570 200 599" "png:$2"; }
@@ -329,7 +331,7 @@ done
 e2e_close_game
 recording=$folder/wine.replay
 [ -s "$recording" ] && [ "$(tail -n 1 "$recording")" = close ] ||
-    e2e_fail "--record: no complete recording in $folder"
+    e2e_fail "--record: no complete recording in $folder (stderr: '$(tr -d '\r' <"$folder/stderr.txt")')"
 "$REPLAY" --game "$game_dir" --shot "$E2E_WORK/replayed.png" "$recording" >/dev/null ||
     e2e_fail "--record: tarvel-replay ended with $?"
 without_fps "$E2E_WORK/replayed.png" "$E2E_WORK/replayed-nofps.png"
