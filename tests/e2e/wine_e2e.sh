@@ -23,8 +23,8 @@
 #     folder beside tarvel.exe is played, the argument ignored;
 #   - started as from Explorer (no console): an unknown option's lines in
 #     one "Tarvel" box, then exit 2;
-#   - a recording made with --record replays with the Linux tarvel-replay to
-#     the window's last frame (outside the FPS line);
+#   - a recording made with --record (over an older file) replays with the
+#     Linux tarvel-replay to the window's last frame (outside the FPS line);
 #   - a 640 x 0 and a 0 x 0 window: the system's answer is played, and closes
 #     with 0; or, if it makes no window, exit 1 with one line;
 #   - each box and each unshowable failure leaves its line on stderr, a clean
@@ -295,7 +295,9 @@ e2e_expect_exit "no console, --bogus" 2
 echo "ok: started without a console, --bogus: one 'Tarvel' box, exit 2"
 
 # 7. A recording under Wine, replayed on Linux to the window's last frame.
+# The file is there already: the recording takes its place.
 folder=$(e2e_game_folder record "800 600 200 24 0" "$game_dir")
+echo "an older recording" >"$folder/wine.replay"
 e2e_start_game "$runner" "$folder" --record wine.replay
 e2e_wait_window || e2e_fail "--record: no window"
 settle_window "800 600" || e2e_fail "--record: client area ${geo_w}x$geo_h, wanted 800x600"
@@ -332,6 +334,8 @@ e2e_close_game
 recording=$folder/wine.replay
 [ -s "$recording" ] && [ "$(tail -n 1 "$recording")" = close ] ||
     e2e_fail "--record: no complete recording in $folder (stderr: '$(tr -d '\r' <"$folder/stderr.txt")')"
+leftover=$(find "$folder" -name '*.recording-*')
+[ -z "$leftover" ] || e2e_fail "--record: left behind: $leftover"
 "$REPLAY" --game "$game_dir" --shot "$E2E_WORK/replayed.png" "$recording" >/dev/null ||
     e2e_fail "--record: tarvel-replay ended with $?"
 without_fps "$E2E_WORK/replayed.png" "$E2E_WORK/replayed-nofps.png"
