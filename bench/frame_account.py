@@ -7,18 +7,21 @@ of bench/same_list_renderer.h), and for the peers as they come, with one of
 the game's states each, and matched. Counts are steady on a loaded machine:
 they do not depend on the time a frame takes.
 
-For the game and SDL_Renderer only the timed frames are counted
-(--toggle-collect on bench::MedianFrameTimes); for LÖVE, whose loop is Lua,
-the count is (I(FRAMES + 20) - I(20)) / FRAMES over two whole runs. Under
+Only the timed frames are counted (--toggle-collect on
+bench::MedianFrameTimes). LÖVE is left out: its frame loop is Lua, and the
+difference of two whole runs of it under valgrind (I(FRAMES + 20) - I(20)),
+tried with --love, is not steady enough to be an account's line. Under
 valgrind llvmpipe generates code for the processor valgrind presents (AVX2, no
 AVX-512), so the figures are of that code, not of the native one; ratios
 between them are what the account uses.
 
     bench/frame_account.py build [--phase LogoSlide] [--frames 10] [--jobs 8]
-                                 [--before OTHER_BUILD]
+                                 [--before OTHER_BUILD] [--love] [--short]
 
 --before adds the game's frame from another build (the same tree before a
-change) as the first row.
+change) as the first row. The same-list rows say how many pixels differ from
+the game's frame by more than 2 in a channel (in the level, the HUD's text:
+see "Frame phases against their references" in docs/performance.md).
 """
 import argparse
 import concurrent.futures
@@ -81,6 +84,9 @@ def main():
     parser.add_argument("--frames", type=int, default=10)
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--before")
+    parser.add_argument("--love", action="store_true")
+    parser.add_argument("--short", action="store_true",
+                        help="only the game's frame and SDL_Renderer as it comes and matched")
     args = parser.parse_args()
     if not shutil.which("valgrind"):
         sys.exit("frame_account.py: valgrind is not installed")
@@ -103,10 +109,7 @@ def main():
             def run():
                 total, out = callgrind([exe], command + "\nquit\n", env, folder, True)
                 fields = out.split()
-                if len(fields) > 3 and fields[3] != "0":
-                    raise RuntimeError("%s: %s pixels differ from the game's" % (command,
-                                                                                  fields[3]))
-                return total / n
+                return total / n, fields[3] if len(fields) > 3 else "-"
             return run
 
         if args.before:
@@ -114,25 +117,25 @@ def main():
                 args.before, "time %s %d" % (args.phase, n))))
         jobs.append(("game", "the game's frame", game_job(args.build,
                                                           "time %s %d" % (args.phase, n))))
-        for label, words in TOGGLES:
+        for label, words in [] if args.short else TOGGLES:
             jobs.append(("same list", label, game_job(
                 args.build, "same %s %d %s" % (args.phase, n, words))))
-        for label, extra in SDL:
+        for label, extra in [SDL[0], SDL[-1]] if args.short else SDL:
             def run(extra=extra):
                 total, _ = callgrind([os.path.join(bench, "peer_sdl"), lst, str(n)] + extra, "",
                                      env, folder, True)
-                return total / n
+                return total / n, "-"
             jobs.append(("SDL_Renderer", label, run))
-        if love:
+        if love and args.love:
             for label, extra in LOVE:
                 def run(extra=extra):
                     long, _ = callgrind([love, love_dir, lst, str(n + 20)] + extra, "", env,
                                         folder, False)
                     short, _ = callgrind([love, love_dir, lst, "20"] + extra, "", env, folder,
                                          False)
-                    return (long - short) / n
+                    return (long - short) / n, "-"
                 jobs.append(("LÖVE", label, run))
-        else:
+        elif args.love:
             print("love is not installed: LÖVE is skipped", file=sys.stderr)
 
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
@@ -141,12 +144,14 @@ def main():
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
-    reference = results[1 if args.before else 0]
+    reference = results[1 if args.before else 0][0]
     print("%s, instructions a frame (callgrind, LP_NUM_THREADS=0, %d frames):" % (args.phase, n))
-    print("| | state | instructions a frame | / the game's frame |")
-    print("|---|---|---|---|")
-    for (section, label, _), value in zip(jobs, results):
-        print("| %s | %s | %.2f M | %.2f |" % (section, label, value / 1e6, value / reference))
+    print("| | state | instructions a frame | / the game's frame | pixels differing from "
+          "the game's |")
+    print("|---|---|---|---|---|")
+    for (section, label, _), (value, differing) in zip(jobs, results):
+        print("| %s | %s | %.2f M | %.2f | %s |" % (section, label, value / 1e6,
+                                                     value / reference, differing))
 
 
 if __name__ == "__main__":
