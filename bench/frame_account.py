@@ -10,10 +10,10 @@ they do not depend on the time a frame takes.
 Only the timed frames are counted (--toggle-collect on
 bench::MedianFrameTimes). LÖVE is left out: its frame loop is Lua, and the
 difference of two whole runs of it under valgrind (I(FRAMES + 20) - I(20)),
-tried with --love, is not steady enough to be an account's line. Under
-valgrind llvmpipe generates code for the processor valgrind presents (AVX2, no
-AVX-512), so the figures are of that code, not of the native one; ratios
-between them are what the account uses.
+tried with --love, is not steady enough to be an account's line. Valgrind
+runs no AVX-512 code, so under it llvmpipe generates code without AVX-512: the
+figures are of that code, not of the native one; ratios between them are what
+the account uses.
 
     bench/frame_account.py build [--phase LogoSlide] [--frames 10] [--jobs 8]
                                  [--before OTHER_BUILD] [--love] [--short]
