@@ -98,10 +98,14 @@ inline const char* GlName(GLint value) {
     return other;
 }
 
-// The matrix as "identity", or its non-trivial entries in the order GL keeps them.
+// The matrix as "identity", or its entries in the order GL keeps them; "n/a"
+// where the context has no such matrix.
 inline std::string MatrixText(GLenum which) {
-    GLfloat m[16];
+    GLfloat m[16] = {};
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glGetFloatv(which, m);
+    if (glGetError() != GL_NO_ERROR) return "n/a"; // a core profile has no such matrix
     bool identity = true;
     for (int i = 0; i < 16; ++i) identity &= m[i] == ((i % 5 == 0) ? 1.0f : 0.0f);
     if (identity) return "identity";
