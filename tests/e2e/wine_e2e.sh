@@ -157,6 +157,23 @@ click_until() {
     wait_area "$@"
     xdotool mouseup 1
 }
+# The pointer to (X, Y), then screenshots until a frame shows it: the cursor
+# position the game prints at (30, 30) from the bottom left changes. By then
+# the game has seen every button change made before the move, so the next
+# press is a press to it however busy the machine is.
+coords() {
+    e2e_screenshot "$E2E_WORK/coords-screen.png"
+    e2e_crop "$E2E_WORK/coords-screen.png" $((client_x + 30)) $((client_y + 550)) 200 20 "$E2E_WORK/$1"
+}
+coords_moved() {
+    coords coords-now.png
+    [ "$(compare -metric AE "$E2E_WORK/coords-before.png" "$E2E_WORK/coords-now.png" null: 2>&1)" != 0 ]
+}
+move_seen() {
+    coords coords-before.png
+    xdotool mousemove "$1" "$2"
+    e2e_wait_for "$E2E_TIMEOUT" coords_moved || e2e_fail "no frame shows the pointer at ($1, $2)"
+}
 # Wine keeps a closed window's X window for a while, unmapped: a box is up
 # while its window is viewable.
 # The game's boxes are named "Error", the launcher's "Tarvel".
@@ -223,7 +240,7 @@ echo "ok: clicks pass the logo and the title; the menu"
 # The game hit-tests the desktop position (the client area's offset is not
 # taken off, as in the original design): the top item answers at desktop
 # (300, 316) wherever the window's frame puts the client area.
-xdotool mousemove 300 316
+move_seen 300 316
 click_until "level background" 560 20 220 380 "$want_level"
 echo "ok: a click on the top item starts the level"
 e2e_close_game
@@ -306,7 +323,7 @@ xdotool mousemove 400 560
 wait_area "--record: logo" 0 60 800 400 "$want_logo"
 click_until "--record: title" 0 60 800 400 "$want_title"
 click_until "--record: scene 1 preview" 465 93 180 360 "$want_scene1"
-xdotool mousemove 300 316
+move_seen 300 316
 click_until "--record: level" 560 20 220 380 "$want_level"
 # The selector twice (a press no frame sees is missing from the recording as
 # well: the comparison holds either way).
