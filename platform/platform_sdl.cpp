@@ -195,7 +195,7 @@ void PumpEvents() {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const int index = ButtonIndex(event.button.button);
-            if (index >= 0) feed.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+            if (index >= 0) feed.buttonQueue.Change(index, event.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
         case SDL_KEYDOWN:
