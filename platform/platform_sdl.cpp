@@ -4,10 +4,12 @@
 // resizable, or borderless at a display mode of its own for fullscreen), SDL's
 // event queue turned into size / paint / close messages (SDL turns SIGINT and
 // SIGTERM into a quit event, which arrives here as a close request), SDL's
-// message box, the system cursor's visibility, the desktop pointer position
-// (from the window's own motion events while the pointer is over it), the
-// keyboard and the mouse buttons as snapshot devices that follow the window's
-// input focus, and a steady millisecond clock. Events are taken from SDL only
+// message box, the system cursor's visibility, the pointer position counted
+// from the window's outer top-left corner (from the window's own motion events
+// while the pointer is over it), the keyboard and the mouse buttons as
+// snapshot devices that follow the window's input focus (every button
+// transition is kept until a read hands it out), and a steady millisecond
+// clock. Events are taken from SDL only
 // in PeekMessage, so every read of one pass of the loop sees the same moment;
 // what the game reads is handed to the recorder (platform/recorder.h) when
 // tarvel --record runs.
@@ -39,6 +41,12 @@ namespace plat {
 namespace {
 
 const auto g_start = std::chrono::steady_clock::now();
+// The counter starts where a machine booted a minute ago would be, so that
+// the frame clock's first tick closes its first counting window at once.
+constexpr uint32_t kClockStartMs = 60000;
+// The title bar that SDL's Wayland decorations (libdecor's cairo plugin)
+// draw above the client area; SDL doesn't report it there.
+constexpr int kWaylandTitleHeight = 24;
 
 constexpr int kVideoAttempts = 20;
 constexpr Uint32 kVideoRetryMs = 50;
@@ -514,16 +522,51 @@ int ShowCursor(bool show) {
     return g_cursorCount;
 }
 
+namespace {
+
+bool OnWayland() {
+    const char* driver = g_videoReady ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver && SDL_strcasecmp(driver, "wayland") == 0;
+}
+
+// The frame's left and top extents around the client area: on X11 the window
+// manager's (_NET_FRAME_EXTENTS, through SDL), on Wayland the title bar SDL's
+// decorations draw above it; 0 where there is no frame (no window manager, a
+// popup, fullscreen).
+void FrameCorner(int* left, int* top) {
+    *left = *top = 0;
+    if (SDL_GetWindowFlags(g_window->sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS)) return;
+    if (SDL_GetWindowBordersSize(g_window->sdl, top, left, nullptr, nullptr) == 0) return;
+    *left = *top = 0;
+    if (OnWayland()) *top = kWaylandTitleHeight;
+}
+
+} // namespace
+
+// The position is counted from the window's outer top-left corner, so the
+// game sees the same numbers wherever the window is put: what a window at
+// desktop (0, 0) reads, which is the design's desktop position.
 void GetCursorPos(int* x, int* y) {
     int gx = 0, gy = 0;
-    if (g_window && g_window->sdl && SDL_GetMouseFocus() == g_window->sdl) {
-        // Over the window the motion events are exact; SDL's global query may
-        // answer from a cache that synthetic (and some real) motion never
-        // refreshes.
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(g_window->sdl, &wx, &wy);
-        gx = wx + g_pointerX;
-        gy = wy + g_pointerY;
+    if (g_window && g_window->sdl) {
+        int left = 0, top = 0;
+        FrameCorner(&left, &top);
+        if (SDL_GetMouseFocus() == g_window->sdl || OnWayland()) {
+            // Over the window (or held by a button dragged out of it) the
+            // motion events are exact; SDL's global query may answer from a
+            // cache that synthetic (and some real) motion never refreshes. A
+            // Wayland compositor tells no position outside the window: the
+            // last one seen stays.
+            gx = left + g_pointerX;
+            gy = top + g_pointerY;
+        } else if (g_videoReady) {
+            // Elsewhere: the desktop position less the frame's corner.
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(g_window->sdl, &wx, &wy);
+            SDL_GetGlobalMouseState(&gx, &gy);
+            gx -= wx - left;
+            gy -= wy - top;
+        }
     } else if (g_videoReady) {
         SDL_GetGlobalMouseState(&gx, &gy);
     }
@@ -539,6 +582,7 @@ int16_t GetKeyState(int virtualKey) {
 uint32_t TimeGetTime() {
     const auto elapsed = std::chrono::steady_clock::now() - g_start;
     const auto ms =
+        kClockStartMs +
         uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     if (rec::g_on) rec::Time(ms);
     return ms;
