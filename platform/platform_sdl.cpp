@@ -25,7 +25,10 @@
 #include "platform/recorder.h"
 #include "platform/sdl_shared.h"
 
+#include <SDL2/SDL_opengl.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <csignal>
@@ -35,6 +38,7 @@
 #include <new>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace plat {
@@ -369,8 +373,31 @@ void DeleteContext(GLContext* context) {
     delete context;
 }
 
+namespace {
+// A compositor blends a window by its pixels' alpha, and the game's blended
+// drawing leaves alpha below 1. The window is opaque: with alpha bits in its
+// format, alpha goes to 1 before the frame is shown, and the GL state stays as
+// the game left it.
+void MakeOpaque() {
+    GLboolean mask[4];
+    GLfloat clear[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+} // namespace
+
 void SwapBuffers(Window* window) {
-    if (window && window->sdl) SDL_GL_SwapWindow(window->sdl);
+    if (!window || !window->sdl) return;
+    if (window->format.alpha > 0 && SDL_GL_GetCurrentContext()) MakeOpaque();
+    SDL_GL_SwapWindow(window->sdl);
 }
 
 // ---- messages ----------------------------------------------------------------------------
@@ -501,6 +528,15 @@ void MessageBox(const char* text, const char* caption) {
             if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0) break;
         }
         stopped = signals.Stopped();
+        if (stopped) {
+            // The signal cut SDL's wait for the box's process short (its
+            // Wayland box doesn't wait again): the killed process is reaped
+            // here, so that none is left behind.
+            const pid_t child = g_boxWatch->child.load();
+            if (child > 0)
+                while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+                }
+        }
     }
     if (stopped) {
         // As if the window's close box had been pressed: the game ends through
