@@ -4,9 +4,10 @@
 # screen, and the window is moved later. The game counts the cursor from the
 # window's outer top-left corner, so everything sits where it sits for a
 # window at (0, 0), relative to the window:
+#   - zero-length clicks (xdotool click) on the slides (which also pass by
+#     themselves, so they prove nothing there) and on the menu's top item,
+#     which only a click that is seen can start;
 #   - the cursor sprite, drawn where the pointer reads;
-#   - zero-length clicks (xdotool click) pass both slides and start the level
-#     from the menu;
 #   - after a move: the panel dragged by its grip, folded by its side bar,
 #     a cursor button pressed;
 #   - a right click made while the game is stopped (SIGSTOP, click, SIGCONT)
@@ -26,8 +27,6 @@ for art in mouse.tga mouseMask.tga; do
     [ -f "$data/Mouse/$art" ] || e2e_skip "no Data/Mouse/$art"
 done
 
-want_logo=$(e2e_art_mean "$data/SlideShows/Logo/Logo.tga" 0 60 800 400)
-want_title=$(e2e_art_mean "$data/SlideShows/Logo/Title.tga" 0 60 800 400)
 want_frame=$(e2e_art_mean "$data/Menu/menu_background.tga" 0 100 130 300)
 want_scene1=$(e2e_art_mean "$data/Menu/scene1.tga" 320 0 180 360)
 want_level=$(e2e_art_mean "$data/Level1/Scene1/plate003-0.tga" 560 20 220 380)
@@ -98,22 +97,16 @@ place
 [ "$ox" -ge 100 ] && [ "$oy" -ge 100 ] || e2e_fail "the window is at ($ox, $oy), not placed by the window manager"
 echo "ok: openbox placed the window at ($ox, $oy), client area at ($cx, $cy)"
 
+point 400 560
+xdotool click 1 click 1
+wait_area "menu frame" 0 100 130 300 "$want_frame"
+wait_area "the items, scene 1" 465 93 180 360 "$want_scene1"
+
 # The pointer reading (250, 200) draws the sprite's top-left corner at window
 # (250, 168), as for a window at (0, 0).
 point 250 200
 wait_for_sprite 250 168 || e2e_fail "no cursor sprite at window (250, 168) (error $(sprite_error 250 168))"
 echo "ok: the cursor sprite where it is for a window at (0, 0)"
-
-wait_area "logo" 0 60 800 400 "$want_logo"
-point 400 560
-e2e_burst_start
-xdotool click 1
-wait_area "title after a zero-length click" 0 60 800 400 "$want_title"
-xdotool click 1
-wait_area "menu frame after a zero-length click" 0 100 130 300 "$want_frame"
-e2e_burst_stop
-wait_area "the items, scene 1" 465 93 180 360 "$want_scene1"
-echo "ok: zero-length clicks passed both slides"
 point 300 316
 sleep 0.2
 xdotool click 1

@@ -23,7 +23,6 @@ e2e_require_data "$game_dir"
 [ -x "$replay" ] || e2e_fail "no tarvel-replay beside $tarvel"
 data=$game_dir/Data
 
-want_title=$(e2e_art_mean "$data/SlideShows/Logo/Title.tga" 0 60 800 400)
 want_frame=$(e2e_art_mean "$data/Menu/menu_background.tga" 0 100 130 300)
 want_scene1=$(e2e_art_mean "$data/Menu/scene1.tga" 320 0 180 360)
 want_level=$(e2e_art_mean "$data/Level1/Scene1/plate003-0.tga" 560 20 220 380)
@@ -105,20 +104,15 @@ e2e_start_game "$game" "$folder" --record "$recording"
 e2e_wait_for "$E2E_TIMEOUT" locate_window || e2e_fail "no decorated window on the compositor's screen"
 echo "ok: a decorated window, client area at ($cx, $cy) under a $title px title bar"
 
+# The slides pass by clicks or by themselves, whichever comes first.
+point 400 560
+xdotool click 1 click 1
+wait_area "menu frame" 0 100 130 300 "$want_frame"
+wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 point 250 200
 e2e_wait_for "$E2E_TIMEOUT" sprite_at 250 168 ||
     e2e_fail "no cursor sprite at window (250, 168) (error $(sprite_error 250 168))"
 echo "ok: the cursor sprite where it is for a window at (0, 0)"
-
-point 400 560
-e2e_burst_start
-xdotool click 1
-wait_area "title after a click" 0 60 800 400 "$want_title"
-exact_colours "the title" 0 60 800 400 "$want_title"
-xdotool click 1
-wait_area "menu frame" 0 100 130 300 "$want_frame"
-e2e_burst_stop
-wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 point 300 316
 sleep 0.2
 xdotool click 1
@@ -126,7 +120,7 @@ wait_area "level" 560 20 220 380 "$want_level"
 sleep 0.3
 e2e_screenshot "$shot"
 exact_colours "the level" 560 20 220 380 "$want_level"
-echo "ok: slides, menu and level by clicks, in the game's own colours"
+echo "ok: slides, menu and level by clicks, the level in the game's own colours"
 
 e2e_crop "$shot" $((cx + 640)) $((cy + 460)) 140 120 "$E2E_WORK/plate.png"
 e2e_drag $((cx + 785)) $((cy - title + 500)) $((cy - title + 480)) $((cy - title + 460)) \
@@ -171,8 +165,7 @@ full_area() {
     e2e_wait_area "fullscreen: $1" "$x" "$y" "$w" "$h" "$6"
 }
 xdotool mousemove $(scaled 400 560)
-full_area "title" 0 60 800 400 "$want_title"
-xdotool click 1
+xdotool click 1 click 1
 full_area "menu frame" 0 100 130 300 "$want_frame"
 full_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 xdotool mousemove $(scaled 300 316)
