@@ -49,7 +49,7 @@
 #   e2e_geometry NAME           "X Y W H" of the window NAME on the screen
 #   e2e_press_ok                a real click on the OK button of SDL's "Error"
 #                               message box (its one button, centred at the
-#                               bottom)
+#                               bottom), once the box is shown
 #   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
 #                               PNG, whatever way this ImageMagick reads TGA
 #   e2e_mean FILE X Y W H       mean colour "R G B" (0..255) of a W x H piece at
@@ -271,9 +271,13 @@ e2e_geometry() {
 
 e2e_press_ok() {
     local x y w h
+    # The box is named before it is mapped: a press before that would go to
+    # the window below it.
+    e2e_wait_for "$E2E_TIMEOUT" eval 'xwininfo -name Error | grep -q IsViewable' ||
+        e2e_fail "no 'Error' box shown to press OK on"
     read -r x y w h < <(e2e_geometry Error)
     [ -n "$h" ] || e2e_fail "no 'Error' box to press OK on"
-    xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 sleep 0.1 mouseup 1
+    xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 mouseup 1
 }
 
 e2e_mean() {
