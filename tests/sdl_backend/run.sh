@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a test program of the SDL backend on a private Xvfb:
-# `bash run.sh PROGRAM GAME_DIR`.
+# `bash run.sh PROGRAM`.
 set -uo pipefail
 program=$1
 source "$(dirname "$0")/../e2e/lib.sh"
