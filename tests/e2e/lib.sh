@@ -71,15 +71,16 @@
 #                               doesn't within E2E_TIMEOUT) and fail unless its
 #                               exit code is CODE
 #
-# E2E_TIMEOUT (seconds, default 30) bounds every wait for a condition; waits
+# E2E_TIMEOUT (seconds, default 90) bounds every wait for a condition; waits
 # poll, so a long bound costs nothing when the condition comes quickly, and a
-# loaded machine gets the time it needs.
+# loaded machine gets the time it needs (there a burst's captures, looked at
+# one by one, can take a second each).
 #
 # E2E_WORK is a fresh temporary folder (E2E_SHOT is a file in it); the server, the games and the folder go
 # away when the script exits (an EXIT trap: a script that sets its own trap
 # calls e2e_cleanup from it).
 
-E2E_TIMEOUT=${E2E_TIMEOUT:-30}
+E2E_TIMEOUT=${E2E_TIMEOUT:-90}
 E2E_WORK=$(mktemp -d)
 E2E_PIDS=()
 E2E_GAME_PID=
