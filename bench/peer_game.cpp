@@ -6,11 +6,19 @@
 //                    (every quad in window pixels, y up, with its blend mode,
 //                    texture and colour; the HUD's glyphs as quads; the static
 //                    as a point count over its area) and every texture it
-//                    names to DIR/tex-NAME.rgba (GL's pixels, first row t = 0)
+//                    names to DIR/tex-NAME.rgba (GL's pixels, first row t = 0;
+//                    the list says whether GL holds it as RGB or RGBA)
 //   time PHASE N     enter the phase, 20 frames to settle, then N frames;
 //                    answers "median-us thread-cpu-us process-cpu-us"
 //   empty N          N empty frames (clear colour and depth, swap); the same
 //                    answer
+//   same PHASE N [TOGGLES]
+//                    enter the phase, then N frames of the game's draw list
+//                    drawn by bench/same_list_renderer.h with TOGGLES (words
+//                    of same_list::ParseToggles: one GL state difference to a
+//                    peer at a time); the same answer, then the count of
+//                    pixels that differ from the game's frame by more than 2
+//                    in a channel (the static's area left out)
 //   quit
 // Every frame ends with glFinish. With --display the window is shown on the X
 // display instead of the offscreen driver's.
@@ -31,6 +39,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +106,10 @@ bool WriteTexture(int name, const std::string& dir, FILE* list) {
     if (!out) return false;
     const bool ok = std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
     std::fclose(out);
-    std::fprintf(list, "tex %d %d %d %s\n", name, w, h, file.c_str());
+    GLint internal = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    std::fprintf(list, "tex %d %d %d %s %s\n", name, w, h, file.c_str(),
+                 internal == GL_RGB ? "rgb" : "rgba");
     return ok;
 }
 
@@ -163,6 +175,29 @@ bool Dump(const std::string& phase, const std::string& dir) {
     return std::fclose(list) == 0;
 }
 
+std::vector<uint8_t> ReadFrame() {
+    std::vector<uint8_t> pixels(size_t(g_app.screenWidth) * size_t(g_app.screenHeight) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, g_app.screenWidth, g_app.screenHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    return pixels;
+}
+
+long Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool noise) {
+    long count = 0;
+    for (int y = 0; y < g_app.screenHeight; ++y)
+        for (int x = 0; x < g_app.screenWidth; ++x) {
+            if (noise && x >= 145 && x <= 656 && y >= 147 && y <= 508) continue;
+            const size_t k = (size_t(y) * size_t(g_app.screenWidth) + size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a[k + c]) - int(b[k + c])) > 2) {
+                    ++count;
+                    break;
+                }
+        }
+    return count;
+}
+
 template <typename Frame> std::string Time(int frames, Frame frame) {
     for (int i = 0; i < 20; ++i) frame(i);
     return bench::MedianFrameTimes(frames, frame);
@@ -189,6 +224,29 @@ int main(int argc, char** argv) {
             bench::Enter(bench::Phase(PhaseOf(phase)))) {
             const bench::Phase p = bench::Phase(PhaseOf(phase));
             answer = Time(frames, [p](int i) { bench::GameFrame(p, i); });
+        }
+        if (command == "same" && (in >> phase >> frames) && PhaseOf(phase) >= 0 &&
+            bench::Enter(bench::Phase(PhaseOf(phase)))) {
+            std::string words;
+            std::getline(in, words);
+            same_list::Toggles toggles;
+            if (same_list::ParseToggles(words.c_str(), &toggles)) {
+                const bench::Phase p = bench::Phase(PhaseOf(phase));
+                bench::GameFrame(p, 0);
+                const std::vector<uint8_t> game = ReadFrame();
+                const same_list::DrawList drawList = same_list::Capture();
+                same_list::Begin(drawList, toggles);
+                same_list::Frame(drawList);
+                glFinish();
+                const std::vector<uint8_t> same = ReadFrame();
+                answer = Time(frames, [&](int) {
+                    same_list::Frame(drawList);
+                    glFinish();
+                });
+                same_list::End();
+                answer += " " + std::to_string(Differing(
+                                    game, same, p == bench::kStatic || p == bench::kBurst));
+            }
         }
         if (command == "empty" && (in >> frames))
             answer = Time(frames, [](int) { bench::EmptyFrame(); });

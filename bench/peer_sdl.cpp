@@ -8,9 +8,23 @@
 // prints "median-us thread-cpu-us process-cpu-us". With --empty it draws
 // nothing (clear, present). With --shot FILE.rgba it writes its first frame.
 //
+// As it comes, the renderer's window has SDL's default depth buffer (16 bits
+// asked for), which it never clears, and its textures are RGBA, clamped at
+// the edge, sampled nearest (the game's filter). Each option gives it one
+// more of the game's GL state, where SDL allows it:
+//   --depth N     ask for an N-bit depth buffer (0: none) and no stencil
+//   --clear-depth clear the depth buffer with the colour every frame
+//   --repeat      GL_REPEAT wrap on every texture (through SDL_GL_BindTexture)
+//   --rgb         the textures the game holds as GL_RGB are stored GL_RGB
+//                 (the same texels, specified again through SDL_GL_BindTexture)
+//   --matched     all four, --depth 24
+//   --state       draw the first frame batch by batch and print the GL state
+//                 at each draw (bench/gl_state.h) to stderr
+//
 // A measuring stick beside the game, not game code: it talks to SDL directly.
 //
-//   peer_sdl LIST FRAMES [--empty] [--shot FILE]
+//   peer_sdl LIST FRAMES [--empty] [--shot FILE] [options above]
+#include "gl_state.h"
 #include "timing.h"
 
 #include <SDL2/SDL.h>
@@ -41,7 +55,13 @@ struct Batch {
     int count = 0;
 };
 
-SDL_Texture* LoadRaw(SDL_Renderer* renderer, const std::string& file, int w, int h) {
+struct Options {
+    int depth = -1; // -1: SDL's default
+    bool clearDepth = false, repeat = false, rgb = false, state = false;
+};
+
+SDL_Texture* LoadRaw(SDL_Renderer* renderer, const std::string& file, int w, int h, bool rgb,
+                     const Options& options) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> pixels(size_t(w) * size_t(h) * 4);
     if (!in.read(pixels.data(), std::streamsize(pixels.size()))) return nullptr;
@@ -50,6 +70,18 @@ SDL_Texture* LoadRaw(SDL_Renderer* renderer, const std::string& file, int w, int
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    if (options.repeat || (options.rgb && rgb)) {
+        SDL_RenderFlush(renderer);
+        SDL_GL_BindTexture(texture, nullptr, nullptr);
+        if (options.repeat) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        }
+        if (options.rgb && rgb)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         pixels.data());
+        SDL_GL_UnbindTexture(texture);
+    }
     return texture;
 }
 
@@ -63,9 +95,20 @@ int main(int argc, char** argv) {
     const int frames = std::atoi(argv[2]);
     bool empty = false;
     const char* shot = nullptr;
+    Options options;
     for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--empty") == 0) empty = true;
-        if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) shot = argv[++i];
+        const std::string arg = argv[i];
+        if (arg == "--empty") empty = true;
+        if (arg == "--shot" && i + 1 < argc) shot = argv[++i];
+        if (arg == "--depth" && i + 1 < argc) options.depth = std::atoi(argv[++i]);
+        if (arg == "--clear-depth") options.clearDepth = true;
+        if (arg == "--repeat") options.repeat = true;
+        if (arg == "--rgb") options.rgb = true;
+        if (arg == "--state") options.state = true;
+        if (arg == "--matched") {
+            options.depth = 24;
+            options.clearDepth = options.repeat = options.rgb = true;
+        }
     }
     std::ifstream list(argv[1]);
     std::string line;
@@ -78,6 +121,10 @@ int main(int argc, char** argv) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "peer_sdl: %s\n", SDL_GetError());
         return 1;
+    }
+    if (options.depth >= 0) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.depth);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     }
     SDL_Window* window = SDL_CreateWindow("peer_sdl", 0, 0, width, height, SDL_WINDOW_OPENGL);
     SDL_Renderer* renderer =
@@ -104,9 +151,9 @@ int main(int argc, char** argv) {
         in >> kind;
         if (kind == "tex") {
             int name = 0, w = 0, h = 0;
-            std::string file;
-            in >> name >> w >> h >> file;
-            textures[name] = LoadRaw(renderer, file, w, h);
+            std::string file, format;
+            in >> name >> w >> h >> file >> format;
+            textures[name] = LoadRaw(renderer, file, w, h, format == "rgb", options);
             if (!textures[name]) {
                 std::fprintf(stderr, "peer_sdl: can't load %s\n", file.c_str());
                 return 1;
@@ -144,9 +191,16 @@ int main(int argc, char** argv) {
     }
 
     std::vector<SDL_FPoint> points(10000);
+    int drawn = 0;
     auto frame = [&]() {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
+        if (options.clearDepth) {
+            // SDL_Renderer clears colour only; the game's depth clear beside it.
+            SDL_RenderFlush(renderer);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        const bool state = options.state && drawn++ == 0;
         if (!empty)
             for (const Batch& b : batches) {
                 if (b.points) {
@@ -159,11 +213,22 @@ int main(int argc, char** argv) {
                     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
                     SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
                     SDL_RenderDrawPointsF(renderer, points.data(), b.count);
+                    if (state) {
+                        SDL_RenderFlush(renderer);
+                        bench::PrintGlState(stderr, "points");
+                    }
                     continue;
                 }
                 if (b.texture) SDL_SetTextureBlendMode(b.texture, b.blend);
                 SDL_RenderGeometry(renderer, b.texture, b.vertices.data(), int(b.vertices.size()),
                                    b.indices.data(), int(b.indices.size()));
+                if (state) {
+                    // The batch's draw has just been made: its state is still set.
+                    SDL_RenderFlush(renderer);
+                    char what[48];
+                    std::snprintf(what, sizeof what, "geometry(%zu vertices)", b.vertices.size());
+                    bench::PrintGlState(stderr, what);
+                }
             }
         SDL_RenderFlush(renderer);
     };

@@ -1,3 +1,6 @@
+// The toggles' programs need the GL 2.0 entry points, declared by gl.h only
+// with this set before its first inclusion.
+#define GL_GLEXT_PROTOTYPES 1
 #include "same_list_renderer.h"
 
 #include "app/Application.h"
@@ -9,6 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace same_list {
 namespace {
@@ -132,6 +139,54 @@ struct State {
     bool colorKnown = false;
 } g_state;
 
+// What the toggles made in Begin, undone in End.
+struct Made {
+    Toggles toggles;
+    GLuint programs[2] = {0, 0};  // textured, untextured
+    std::map<int, GLuint> copies; // RGB texture -> its RGBA copy
+    std::vector<int> clamped;
+} g_made;
+
+GLuint Program(bool textured, bool projective) {
+    static const char* vertex = "varying vec4 v_color;\n"
+                                "varying vec4 v_texCoord;\n"
+                                "void main() {\n"
+                                "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n"
+                                "    v_color = gl_Color;\n"
+                                "    v_texCoord = gl_MultiTexCoord0;\n"
+                                "}\n";
+    const char* fragment =
+        !textured    ? "varying vec4 v_color;\n"
+                       "void main() { gl_FragColor = v_color; }\n"
+        : projective ? "varying vec4 v_color;\n"
+                       "varying vec4 v_texCoord;\n"
+                       "uniform sampler2D tex0;\n"
+                       "void main() { gl_FragColor = texture2DProj(tex0, v_texCoord) * v_color; }\n"
+                     : "varying vec4 v_color;\n"
+                       "varying vec4 v_texCoord;\n"
+                       "uniform sampler2D tex0;\n"
+                       "void main() { gl_FragColor = texture2D(tex0, v_texCoord.st) * v_color; }\n";
+    const GLuint program = glCreateProgram();
+    for (auto [type, source] :
+         {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+        const GLuint shader = glCreateShader(GLenum(type));
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) std::fprintf(stderr, "same list: the toggle's program did not link\n");
+    return program;
+}
+
+int DrawnTexture(int texture) {
+    const auto copy = g_made.copies.find(texture);
+    return copy == g_made.copies.end() ? texture : int(copy->second);
+}
+
 void SetOrigin(Origin origin, float x, float y) {
     if (g_state.originKnown && g_state.origin == origin && g_state.ox == x && g_state.oy == y)
         return;
@@ -161,9 +216,13 @@ void SetTexture(int texture) {
     if (g_state.textureKnown && g_state.texture == texture) return;
     if (texture == -1) {
         glDisable(GL_TEXTURE_2D);
+        if (g_made.toggles.program) glUseProgram(g_made.programs[1]);
     } else {
-        if (!g_state.textureKnown || g_state.texture == -1) glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+        if (!g_state.textureKnown || g_state.texture == -1) {
+            glEnable(GL_TEXTURE_2D);
+            if (g_made.toggles.program) glUseProgram(g_made.programs[0]);
+        }
+        glBindTexture(GL_TEXTURE_2D, GLuint(DrawnTexture(texture)));
     }
     g_state.texture = texture;
     g_state.textureKnown = true;
@@ -204,7 +263,33 @@ DrawList Capture() {
     return list;
 }
 
-void Begin(const DrawList& list) {
+bool ParseToggles(const char* words, Toggles* toggles) {
+    std::istringstream in(words);
+    std::string word;
+    while (in >> word) {
+        if (word == "program=1" || word == "program=2")
+            toggles->program = word.back() - '0';
+        else if (word == "rgba")
+            toggles->rgba = true;
+        else if (word == "clamp")
+            toggles->clamp = true;
+        else if (word == "keep-depth")
+            toggles->keepDepth = true;
+        else if (word == "no-color-material")
+            toggles->colorMaterial = false;
+        else if (word == "no-dither")
+            toggles->dither = false;
+        else if (word == "flat")
+            toggles->flat = true;
+        else if (word == "vertex-color")
+            toggles->vertexColor = true;
+        else
+            return false;
+    }
+    return true;
+}
+
+void Begin(const DrawList& list, const Toggles& toggles) {
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT |
                  GL_LIST_BIT | GL_POINT_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -219,9 +304,68 @@ void Begin(const DrawList& list) {
     glPointSize(1);
     glListBase(list.fontListBase - 32);
     g_state = State{};
+    g_made = Made{};
+    g_made.toggles = toggles;
+    if (!toggles.colorMaterial) glDisable(GL_COLOR_MATERIAL);
+    if (!toggles.dither) glDisable(GL_DITHER);
+    if (toggles.flat) glShadeModel(GL_FLAT);
+    if (toggles.program) {
+        g_made.programs[0] = Program(true, toggles.program == 2);
+        g_made.programs[1] = Program(false, false);
+        glUseProgram(g_made.programs[0]);
+        glUniform1i(glGetUniformLocation(g_made.programs[0], "tex0"), 0);
+    }
+    for (const Batch& b : list.batches) {
+        if (b.kind == Batch::Noise || b.texture == -1) continue;
+        GLint internal = 0;
+        glBindTexture(GL_TEXTURE_2D, GLuint(b.texture));
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+        if (toggles.rgba && internal == GL_RGB && !g_made.copies.count(b.texture)) {
+            GLint w = 0, h = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            std::vector<unsigned char> texels(size_t(w) * size_t(h) * 4);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            GLuint copy = 0;
+            glGenTextures(1, &copy);
+            glBindTexture(GL_TEXTURE_2D, copy);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         texels.data());
+            g_made.copies[b.texture] = copy;
+        }
+        if (toggles.clamp) {
+            glBindTexture(GL_TEXTURE_2D, GLuint(DrawnTexture(b.texture)));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            g_made.clamped.push_back(DrawnTexture(b.texture));
+        }
+        // The copies repeat like the game's textures unless clamped.
+        if (!toggles.clamp && g_made.copies.count(b.texture)) {
+            glBindTexture(GL_TEXTURE_2D, g_made.copies[b.texture]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        }
+    }
 }
 
 void End() {
+    if (g_made.toggles.program) {
+        glUseProgram(0);
+        glDeleteProgram(g_made.programs[0]);
+        glDeleteProgram(g_made.programs[1]);
+    }
+    for (int texture : g_made.clamped) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    for (auto& [texture, copy] : g_made.copies) glDeleteTextures(1, &copy);
+    if (!g_made.toggles.colorMaterial) glEnable(GL_COLOR_MATERIAL);
+    if (!g_made.toggles.dither) glEnable(GL_DITHER);
+    if (g_made.toggles.flat) glShadeModel(GL_SMOOTH);
+    g_made = Made{};
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -231,7 +375,8 @@ void End() {
 }
 
 void Frame(const DrawList& list) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(g_made.toggles.keepDepth ? GL_COLOR_BUFFER_BIT
+                                     : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const InputManager& input = g_app.input;
     for (const Batch& b : list.batches) {
         switch (b.origin) {
@@ -257,6 +402,7 @@ void Frame(const DrawList& list) {
         if (b.kind == Batch::Quads) {
             glBegin(GL_QUADS);
             for (const Vertex& v : b.vertices) {
+                if (g_made.toggles.vertexColor) glColor4fv(b.color);
                 glTexCoord2f(v.s, v.t);
                 glVertex2f(v.x, v.y);
             }

@@ -13,6 +13,12 @@
 //     from one frame to the next as well.
 // The geometry is taken once from the running game (Capture); only what moves
 // (the panel, the cursor, the HUD's text) is read again in every frame.
+//
+// For the frame-state account, Toggles change one piece of the game's GL state
+// at a time to what a peer has (bench/gl_state.h prints both): a peer's
+// shader in place of the fixed-function texture environment, RGBA copies of
+// the game's GL_RGB textures, clamped instead of repeated texture
+// coordinates, no depth clear. None changes a pixel of these frames.
 #pragma once
 
 #include <GL/gl.h>
@@ -49,9 +55,28 @@ struct DrawList {
 // HUD), from the screen manager, the input manager and the font.
 DrawList Capture();
 
+struct Toggles {
+    // 0: fixed function (the game's); 1: a program that samples with the
+    // texture coordinate's s and t, as the peers' do (texture2D(tex, st) *
+    // colour); 2: a program that does what the fixed-function texture
+    // environment does (texture2DProj(tex, strq) * colour).
+    int program = 0;
+    bool rgba = false;         // the GL_RGB textures drawn from RGBA copies
+    bool clamp = false;        // GL_CLAMP_TO_EDGE on every texture while drawing
+    bool keepDepth = false;    // clear colour only
+    bool colorMaterial = true; // GL_COLOR_MATERIAL as the game leaves it (on)
+    bool dither = true;        // GL_DITHER as OpenGL starts (on)
+    bool flat = false;         // GL_FLAT shading (every vertex of a quad has one colour)
+    bool vertexColor = false;  // the colour given again with every vertex, inside glBegin
+};
+
+// Parses "program=N rgba clamp keep-depth no-color-material no-dither flat
+// vertex-color" words; false on a word it doesn't know.
+bool ParseToggles(const char* words, Toggles* toggles);
+
 // Draws one frame of the list: clear, batches, flush, swap. Begin() must have
 // run since the game last drew.
-void Begin(const DrawList& list);
+void Begin(const DrawList& list, const Toggles& toggles = Toggles());
 void Frame(const DrawList& list);
 void End();
 

@@ -35,8 +35,10 @@ inline double Median(std::vector<double> values) {
 
 // Calls frame(i) for i from 0 to frames - 1 and answers with the medians of
 // its wall time, the thread's CPU time and the process's CPU time, in
-// microseconds: "WALL THREAD PROCESS", one decimal each.
-template <typename Frame> std::string MedianFrameTimes(int frames, Frame frame) {
+// microseconds: "WALL THREAD PROCESS", one decimal each. Never inlined, so
+// that valgrind can count the timed frames alone:
+//   valgrind --tool=callgrind --toggle-collect='*MedianFrameTimes*'
+template <typename Frame> [[gnu::noinline]] std::string MedianFrameTimes(int frames, Frame frame) {
     std::vector<double> wall, thread, process;
     for (int i = 0; i < frames; ++i) {
         const double p0 = CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID),

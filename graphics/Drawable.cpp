@@ -30,13 +30,26 @@ TexturedQuad MakeTopLeftQuad(float left, float bottom, float textureWidth, float
 }
 
 void DrawQuad(const TexturedQuad& quad) {
+    // The quad takes the caller's current colour, given again with every
+    // corner. Four equal corners shade every pixel with that same colour, and
+    // the current colour after glEnd is the one the caller set, so no pixel
+    // and no state changes. It is only cheaper on Mesa: a colour that comes
+    // with the vertices reaches the fixed-function fragment program as an
+    // interpolated input, while one set outside glBegin is read in it from
+    // the current-attribute constants lane by lane (llvmpipe; docs/performance.md).
+    GLfloat color[4];
+    glGetFloatv(GL_CURRENT_COLOR, color);
     glBegin(GL_QUADS);
+    glColor4fv(color);
     glTexCoord2f(quad.s0, quad.t0);
     glVertex2f(quad.x0, quad.y0);
+    glColor4fv(color);
     glTexCoord2f(quad.s1, quad.t1);
     glVertex2f(quad.x1, quad.y1);
+    glColor4fv(color);
     glTexCoord2f(quad.s2, quad.t2);
     glVertex2f(quad.x2, quad.y2);
+    glColor4fv(color);
     glTexCoord2f(quad.s3, quad.t3);
     glVertex2f(quad.x3, quad.y3);
     glEnd();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -173,6 +174,29 @@ TEST_F(Drawables, PictureDrawsOnlyOnceEveryQuadHasATexture) {
     EXPECT_EQ(ReadPixel(100, 140), kBackground);
     EXPECT_EQ(ReadPixel(349, 90), kBlue);
     EXPECT_EQ(ReadPixel(350, 90), kBackground);
+}
+
+// Texels are modulated by the caller's current colour, the same on every
+// pixel of the quad, and that colour is still current afterwards.
+TEST_F(Drawables, QuadsTakeTheCallersColourAndLeaveIt) {
+    Picture picture;
+    picture.Allocate(1);
+    picture.SetQuad(0, Path("white").c_str(), 0, 0, 512, 1024, 512, 600);
+    glColor4f(0.5f, 0.25f, 1.0f, 0.9f);
+    picture.Draw();
+    for (auto [x, y] : {std::pair{0, 0}, {511, 599}, {256, 300}, {0, 599}}) {
+        const Rgba pixel = ReadPixel(x, y);
+        EXPECT_NEAR(pixel[0], 128, 1) << x << "," << y;
+        EXPECT_NEAR(pixel[1], 64, 1) << x << "," << y;
+        EXPECT_EQ(pixel[2], 255) << x << "," << y;
+    }
+    GLfloat color[4];
+    glGetFloatv(GL_CURRENT_COLOR, color);
+    EXPECT_FLOAT_EQ(color[0], 0.5f);
+    EXPECT_FLOAT_EQ(color[1], 0.25f);
+    EXPECT_FLOAT_EQ(color[2], 1.0f);
+    EXPECT_FLOAT_EQ(color[3], 0.9f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(Drawables, PictureWithoutQuadsIsNeverReady) {

@@ -8,7 +8,17 @@
 -- "median-us - process-cpu-us". --empty draws nothing; --shot FILE writes the
 -- first frame's pixels (RGBA, top row first).
 --
---   love bench/love LIST FRAMES [--empty] [--shot FILE]
+-- As it comes, LÖVE's window has its default depth and stencil buffers, which
+-- love.graphics.clear clears with the colour; textures are RGBA (LÖVE has no
+-- 3-byte format), clamped, sampled nearest (the game's filter). --repeat gives
+-- every texture the game's GL_REPEAT wrap; --matched that and the game's
+-- 24-bit depth buffer without stencil (conf.lua); --depth N an N-bit one.
+-- --state prints the GL state at each draw of the first frame to stderr,
+-- through tarvel_gl_state of the probe library named by TARVEL_GL_STATE_PROBE
+-- (build/bench/libgl_state_probe.so).
+--
+--   love bench/love LIST FRAMES [--empty] [--shot FILE] [--repeat] [--matched]
+--        [--depth N] [--state]
 local ffi = require("ffi")
 ffi.cdef("void glFinish(void);")
 local GL = ffi.load("libGL.so.1")
@@ -20,10 +30,17 @@ end
 
 function love.run()
     local listPath, frames = arg[2], tonumber(arg[3] or "100")
-    local empty, shot = false, nil
+    local empty, shot, wrap, state = false, nil, "clamp", false
     for i = 4, #arg do
         if arg[i] == "--empty" then empty = true end
         if arg[i] == "--shot" then shot = arg[i + 1] end
+        if arg[i] == "--repeat" or arg[i] == "--matched" then wrap = "repeat" end
+        if arg[i] == "--state" then state = true end
+    end
+    local probe
+    if state then
+        ffi.cdef("void tarvel_gl_state(const char* what);")
+        probe = ffi.load(assert(os.getenv("TARVEL_GL_STATE_PROBE"), "TARVEL_GL_STATE_PROBE"))
     end
     local width, height = love.graphics.getDimensions()
     local textures, batches = {}, {}
@@ -33,12 +50,13 @@ function love.run()
     while line do
         local kind = line:match("^(%a+)")
         if kind == "tex" then
-            local name, w, h, path = line:match("tex (%-?%d+) (%d+) (%d+) (.+)")
+            local name, w, h, path = line:match("tex (%-?%d+) (%d+) (%d+) (%S+)")
             local raw = assert(io.open(path, "rb"))
             local data = love.image.newImageData(tonumber(w), tonumber(h), "rgba8", raw:read("*a"))
             raw:close()
             local image = love.graphics.newImage(data)
             image:setFilter("nearest", "nearest")
+            image:setWrap(wrap, wrap)
             textures[tonumber(name)] = image
         elseif kind == "points" then
             local x0, y0, w, h, count = line:match("points (%S+) (%S+) (%S+) (%S+) (%d+)")
@@ -67,7 +85,10 @@ function love.run()
     file:close()
 
     local points = {}
+    local drawn = 0
     local function frame()
+        drawn = drawn + 1
+        local show = probe and drawn == 1
         love.graphics.origin()
         love.graphics.clear(0, 0, 0, 1)
         if not empty then
@@ -81,6 +102,10 @@ function love.run()
                     love.graphics.setColor(1, 1, 1, 1)
                     love.graphics.setPointSize(1)
                     love.graphics.points(points)
+                    if show then
+                        love.graphics.flushBatch()
+                        probe.tarvel_gl_state("points")
+                    end
                 else
                     if b.blend == "mask" then
                         love.graphics.setBlendMode("multiply", "premultiplied")
@@ -92,6 +117,10 @@ function love.run()
                         love.graphics.setBlendMode("replace", "premultiplied")
                     end
                     love.graphics.draw(b.mesh)
+                    if show then
+                        love.graphics.flushBatch()
+                        probe.tarvel_gl_state("mesh")
+                    end
                 end
             end
         end
