@@ -17,6 +17,7 @@ play=(
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl1 libegl-dev
     libfreetype-dev fonts-dejavu-core
     libpng-dev
+    libdecor-0-plugin-1-cairo
 )
 package=(dpkg-dev file)
 test=(
@@ -26,6 +27,7 @@ test=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
     patch
+    openbox weston zenity stress-ng
 )
 # The Windows program and its end-to-end run (test set): the mingw-w64 cross
 # compiler with the Win32, WGL and DirectInput headers and import libraries,

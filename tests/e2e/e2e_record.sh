@@ -50,10 +50,14 @@ recording_ok() {
 into_level() {
     xdotool mousemove 400 560
     sleep 0.5
+    # The title stays two seconds: its captures are taken in a burst, however
+    # slowly a loaded machine takes screenshots.
+    e2e_burst_start
     e2e_press # past the logo
     e2e_wait_area "title" 0 60 800 400 "$want_title"
     # The title leaves after its 2 s; the page's static, then the items.
     e2e_wait_area "menu frame" 0 100 130 300 "$want_frame"
+    e2e_burst_stop
     e2e_wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
     xdotool mousemove 300 356 # item 3
     e2e_wait_area "scene 3 preview" 465 93 180 360 "$want_scene3"

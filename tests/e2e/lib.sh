@@ -22,7 +22,8 @@
 #   e2e_start_game BINARY FOLDER [ARG...]
 #                               start BINARY with ARGs in FOLDER on $DISPLAY; its
 #                               pid in E2E_GAME_PID, its stderr in the file
-#                               E2E_GAME_ERR
+#                               E2E_GAME_ERR; E2E_GAME_PATH, when set, is the
+#                               game's PATH (where it looks for a dialog program)
 #   e2e_wait_window [NAME] [SECONDS]
 #                               wait until a window NAME (default "Tarvel v0.1")
 #                               exists (default $E2E_TIMEOUT s)
@@ -48,7 +49,8 @@
 #   e2e_geometry NAME           "X Y W H" of the window NAME on the screen
 #   e2e_press_ok [NAME]         a real click on the OK button of the message
 #                               box NAME (default "Error", SDL's and Wine's:
-#                               its one button, centred at the bottom)
+#                               its one button, centred at the bottom), once
+#                               the box is shown
 #   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
 #                               PNG, whatever way this ImageMagick reads TGA
 #   e2e_mean FILE X Y W H       mean colour "R G B" (0..255) of a W x H piece at
@@ -62,23 +64,24 @@
 #                               runs, its captures in order) until the screen's
 #                               W x H piece at (X, Y) is close to RGB; fails the
 #                               test (naming WHAT) when E2E_TIMEOUT passes first
-#   e2e_press [BUTTON]          a press of BUTTON (default 1) that lasts a few
-#                               frames, as a person's does
+#   e2e_press [BUTTON]          a press of BUTTON (default 1), however short:
+#                               the game sees every press and release
 #   e2e_drag X Y Y1...          press at (X, Y), move through (X, Y1)... 50 ms
 #                               apart, release
 #   e2e_expect_exit WHAT CODE   wait for the game to end (fail naming WHAT if it
 #                               doesn't within E2E_TIMEOUT) and fail unless its
 #                               exit code is CODE
 #
-# E2E_TIMEOUT (seconds, default 30) bounds every wait for a condition; waits
+# E2E_TIMEOUT (seconds, default 90) bounds every wait for a condition; waits
 # poll, so a long bound costs nothing when the condition comes quickly, and a
-# loaded machine gets the time it needs.
+# loaded machine gets the time it needs (there a burst's captures, looked at
+# one by one, can take a second each).
 #
 # E2E_WORK is a fresh temporary folder (E2E_SHOT is a file in it); the server, the games and the folder go
 # away when the script exits (an EXIT trap: a script that sets its own trap
 # calls e2e_cleanup from it).
 
-E2E_TIMEOUT=${E2E_TIMEOUT:-30}
+E2E_TIMEOUT=${E2E_TIMEOUT:-90}
 E2E_WORK=$(mktemp -d)
 E2E_PIDS=()
 E2E_GAME_PID=
@@ -164,7 +167,7 @@ e2e_start_game() {
     shift 2
     E2E_GAMES=$((E2E_GAMES + 1))
     E2E_GAME_ERR=$E2E_WORK/game-$E2E_GAMES.err
-    (cd "$folder" && exec "$binary" "$@" 2>"$E2E_GAME_ERR") &
+    (cd "$folder" && PATH=${E2E_GAME_PATH:-$PATH} exec "$binary" "$@" 2>"$E2E_GAME_ERR") &
     E2E_GAME_PID=$!
     E2E_PIDS+=("$E2E_GAME_PID")
 }
@@ -270,9 +273,13 @@ e2e_geometry() {
 
 e2e_press_ok() {
     local x y w h name=${1:-Error}
+    # The box is named before it is mapped: a press before that would go to
+    # the window below it.
+    e2e_wait_for "$E2E_TIMEOUT" eval "xwininfo -name '$name' | grep -q IsViewable" ||
+        e2e_fail "no '$name' box shown to press OK on"
     read -r x y w h < <(e2e_geometry "$name")
     [ -n "$h" ] || e2e_fail "no '$name' box to press OK on"
-    xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 sleep 0.1 mouseup 1
+    xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 mouseup 1
 }
 
 e2e_mean() {
@@ -311,10 +318,11 @@ e2e_wait_area() {
 }
 
 e2e_press() {
-    xdotool mousedown "${1:-1}"
-    sleep 0.08
-    xdotool mouseup "${1:-1}"
-    sleep 0.08
+    # Down and up back to back: the game reads every transition, one a frame,
+    # however short the press was. The pause after it is the game's time to
+    # draw what the press did.
+    xdotool mousedown "${1:-1}" mouseup "${1:-1}"
+    sleep 0.1
 }
 
 e2e_drag() {
