@@ -31,8 +31,9 @@
 #     run nothing;
 #   - tarvel.exe loads no DLL but the system's own (statically linked).
 # Run as `bash wine_e2e.sh ZIP` with WINE (the wine64 loader), XCLOSE,
-# REPLAY (the Linux tarvel-replay) and TARVEL_VERSION in the environment: the game is played from the unpacked zip (tarvel.exe,
-# options.txt and Data/ in one folder), as a player gets it. The Wine prefix is
+# REPLAY (the Linux tarvel-replay) and TARVEL_VERSION in the environment: the
+# game is played from the unpacked zip (tarvel.exe, options.txt and Data/ in
+# one folder), as a player gets it. The Wine prefix is
 # WINEPREFIX (default: in the test's temporary folder), made ready once at the
 # start, and every Wine process of it is stopped at the end.
 set -uo pipefail
