@@ -3,6 +3,9 @@
 // launcher names another settings file) from the working directory, so every
 // option that picks a folder does it by changing into it first.
 #include "app/Application.h"
+#ifdef _WIN32
+#include "platform/launcher.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where the launcher's lines go: stderr, or on Windows without a console the
+// box shown before the game starts.
+std::FILE* Err() {
+#ifdef _WIN32
+    return plat::launch::ErrorStream();
+#else
+    return stderr;
+#endif
+}
 
 struct Launch {
     const char* gameDir = nullptr; // --game
@@ -65,10 +78,16 @@ const char* LongFormOf(const char* arg) {
 }
 
 void PrintUsage(std::FILE* out) {
+#ifdef _WIN32
+    std::fprintf(out, "usage: tarvel [OPTION]...\n"
+                      "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
+                      "directory, or else the folder tarvel.exe is in.\n\n");
+#else
     std::fprintf(out, "usage: tarvel [OPTION]...\n"
                       "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
                       "directory, or else the game folder installed with the program (with\n"
                       "the player's own ~/.config/tarvel/options.txt when there is one).\n\n");
+#endif
     for (const Option& option : kOptions) {
         std::string left = option.name;
         if (const char* shortName = ShortFormOf(option.name))
@@ -78,10 +97,12 @@ void PrintUsage(std::FILE* out) {
     }
 }
 
-// False (with the reason on stderr) for an unknown option, a stray argument
-// or a missing value. "--name value" and "--name=value" both work.
+// False (with the reason on stderr) for an unknown option or a missing value.
+// "--name value" and "--name=value" both work. An argument that isn't an
+// option (a file dropped on the program, a shortcut's argument) is ignored.
 bool Parse(int argc, char** argv, Launch& launch) {
     for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-' || argv[i][1] == '\0') continue;
         const char* arg = LongFormOf(argv[i]);
         const char* equals = std::strchr(arg, '=');
         const size_t nameLength = equals ? size_t(equals - arg) : std::strlen(arg);
@@ -91,11 +112,11 @@ bool Parse(int argc, char** argv, Launch& launch) {
                 std::strncmp(option.name, arg, nameLength) == 0)
                 found = &option;
         if (!found) {
-            std::fprintf(stderr, "tarvel: unknown option '%s'\n", arg);
+            std::fprintf(Err(), "tarvel: unknown option '%s'\n", arg);
             return false;
         }
         if (equals && !found->value) {
-            std::fprintf(stderr, "tarvel: %s takes no value\n", found->name);
+            std::fprintf(Err(), "tarvel: %s takes no value\n", found->name);
             return false;
         }
         const char* value = nullptr;
@@ -105,7 +126,7 @@ bool Parse(int argc, char** argv, Launch& launch) {
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                std::fprintf(stderr, "tarvel: %s needs %s\n", found->name, found->value);
+                std::fprintf(Err(), "tarvel: %s needs %s\n", found->name, found->value);
                 return false;
             }
             if (!*value) {
@@ -148,6 +169,7 @@ bool IsFolder(const fs::path& a, const fs::path& b) {
     return !a.empty() && !b.empty() && fs::equivalent(a, b, error);
 }
 
+#ifndef _WIN32
 // With neither Data/ nor options.txt here, the game folder that belongs to
 // the binary: the installed one, or game/ beside a build tree's binary. The
 // line saying so is for a player at a terminal; a desktop's launch keeps
@@ -170,6 +192,37 @@ void FindGameFolder(const char* argv0) {
         return;
     }
 }
+
+#else
+// The start folder is the game folder when it has Data/ or options.txt;
+// otherwise the folder tarvel.exe lives in is (a shortcut with another start
+// folder, a game started from a file manager). That is the game's own folder,
+// so choosing it says nothing.
+void FindGameFolderBesideProgram() {
+    if (HoldsGame(".")) return;
+    const fs::path program = plat::launch::ProgramFile();
+    std::error_code error;
+    if (!program.empty()) fs::current_path(program.parent_path(), error);
+}
+
+// Without Data/ the game shows black screens and white boxes: the player is
+// told in plain words what to do, and the game plays on.
+void CheckData() {
+    std::error_code error;
+    if (fs::is_directory("Data", error)) return;
+    plat::MessageBox("Tarvel can't find its pictures: there is no Data folder beside it. "
+                     "Extract the whole folder from the zip, then start tarvel.exe from the "
+                     "extracted folder.",
+                     "Tarvel");
+}
+
+// What the launcher writes on stderr is shown in one box when there is no
+// console to show it, on every way out of main.
+struct KeptLines {
+    ~KeptLines() { Show(); }
+    void Show() { plat::launch::ShowKeptLines("Tarvel"); }
+};
+#endif
 
 // The player's own settings: $XDG_CONFIG_HOME/tarvel/options.txt, or
 // ~/.config/tarvel/options.txt (a relative XDG_CONFIG_HOME counts as unset).
@@ -207,9 +260,12 @@ std::string FromStartFolder(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    KeptLines keptLines;
+#endif
     Launch launch;
     if (!Parse(argc, argv, launch)) {
-        PrintUsage(stderr);
+        PrintUsage(Err());
         return 2;
     }
     if (launch.help) {
@@ -229,13 +285,21 @@ int main(int argc, char** argv) {
         std::error_code error;
         fs::current_path(launch.gameDir, error);
         if (error) {
-            std::fprintf(stderr, "tarvel: can't play the game folder %s: %s\n", launch.gameDir,
+            std::fprintf(Err(), "tarvel: can't play the game folder %s: %s\n", launch.gameDir,
                          error.message().c_str());
             return 2;
         }
     } else {
+#ifdef _WIN32
+        FindGameFolderBesideProgram();
+#else
         FindGameFolder(argc > 0 ? argv[0] : nullptr);
+#endif
     }
+#ifdef _WIN32
+    keptLines.Show();
+    CheckData();
+#endif
     plat::SetOptionsFilePath(ChooseOptionsFile(optionsPath, argc > 0 ? argv[0] : nullptr).c_str());
     if (recording) plat::BeginRecording();
     static const char instanceToken = 0; // stands for the module handle

@@ -22,10 +22,11 @@ ExternalProject_Add(tarvel-win64
         -DCMAKE_BUILD_TYPE=Release
         -DBUILD_TESTING=OFF
         -DTARVEL_DATA_DIR=${TARVEL_GAME_DIR}/Data
+        -DTARVEL_ICON_FILE=${CMAKE_BINARY_DIR}/icons/tarvel.ico
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     EXCLUDE_FROM_ALL ON
-    DEPENDS game_data)
+    DEPENDS game_data game_icons)
 add_custom_target(tarvel-win64-zip
     COMMAND ${CMAKE_CPACK_COMMAND} --config ${TARVEL_WIN64_DIR}/CPackConfig.cmake -B ${TARVEL_WIN64_DIR}
     WORKING_DIRECTORY ${TARVEL_WIN64_DIR}
@@ -34,11 +35,11 @@ add_custom_target(tarvel-win64-zip
 
 # Wine's loader: Debian's wine64 package keeps it out of PATH.
 find_program(TARVEL_WINE NAMES wine64 wine PATHS /usr/lib/wine)
-if(TARVEL_WINE AND TARGET tarvel-xclose)
+if(TARVEL_WINE AND TARGET tarvel-xclose AND TARGET tarvel-replay)
     add_test(NAME wine_e2e
         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/wine_e2e.sh
             ${TARVEL_WIN64_DIR}/tarvel-${PROJECT_VERSION}-win64.zip)
     set_tests_properties(wine_e2e PROPERTIES
-        ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;XCLOSE=$<TARGET_FILE:tarvel-xclose>"
+        ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;XCLOSE=$<TARGET_FILE:tarvel-xclose>;REPLAY=$<TARGET_FILE:tarvel-replay>;TARVEL_VERSION=${PROJECT_VERSION}"
         LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()

@@ -1,8 +1,10 @@
 # The Windows program, cross-built with cmake/mingw-w64-x86_64.cmake: the game
 # over the Win32 backend, its game folder, and the zip of that folder. The
 # art comes from the host's generator: pass its Data/ tree as TARVEL_DATA_DIR
-# (the host build does, see cmake/win64-from-host.cmake).
+# (the host build does, see cmake/win64-from-host.cmake), and the generator's
+# tarvel.ico as TARVEL_ICON_FILE.
 set(TARVEL_DATA_DIR "" CACHE PATH "The generated Data/ tree to ship with tarvel.exe")
+set(TARVEL_ICON_FILE "" CACHE FILEPATH "The generated tarvel.ico for tarvel.exe's resources")
 
 file(GLOB_RECURSE TARVEL_CORE_SOURCES CONFIGURE_DEPENDS
     app/*.cpp graphics/*.cpp input/*.cpp screens/*.cpp)
@@ -17,12 +19,33 @@ target_compile_definitions(tarvel_core PUBLIC
 target_link_libraries(tarvel_core PUBLIC glu32 opengl32)
 
 add_library(platform_win32 STATIC platform/platform_win32.cpp platform/button_queue.cpp
-    platform/files.cpp)
+    platform/files.cpp platform/launcher_win32.cpp platform/recorder.cpp)
 target_include_directories(platform_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(platform_win32 PUBLIC dinput8 dxguid opengl32 gdi32 user32 winmm)
 
+# tarvel.exe's resources (packaging/windows/tarvel.rc.in): the icon, the
+# version details with the project's version and the licence's copyright
+# line, and the manifest.
+enable_language(RC)
+set(TARVEL_RESOURCE_DIR ${CMAKE_BINARY_DIR}/resources)
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE TARVEL_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+set(version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH}
+    ${PROJECT_VERSION_TWEAK})
+list(TRANSFORM version_parts REPLACE "^$" "0")
+list(JOIN version_parts "," TARVEL_VERSION_COMMAS)
+list(JOIN version_parts "." TARVEL_VERSION_QUAD)
+set(TARVEL_MANIFEST_FILE ${TARVEL_RESOURCE_DIR}/tarvel.exe.manifest)
+configure_file(packaging/windows/tarvel.exe.manifest.in ${TARVEL_MANIFEST_FILE} @ONLY)
+if(NOT TARVEL_ICON_FILE)
+    message(FATAL_ERROR "No TARVEL_ICON_FILE: tarvel.exe needs the generator's tarvel.ico")
+endif()
+configure_file(packaging/windows/tarvel.rc.in ${TARVEL_RESOURCE_DIR}/tarvel.rc @ONLY)
+set_source_files_properties(${TARVEL_RESOURCE_DIR}/tarvel.rc PROPERTIES
+    OBJECT_DEPENDS "${TARVEL_ICON_FILE};${TARVEL_MANIFEST_FILE}")
+
 set(TARVEL_GAME_DIR ${CMAKE_BINARY_DIR}/game)
-add_executable(tarvel WIN32 app/main.cpp)
+add_executable(tarvel WIN32 app/main.cpp ${TARVEL_RESOURCE_DIR}/tarvel.rc)
+target_compile_definitions(tarvel PRIVATE $<$<COMPILE_LANGUAGE:CXX>:TARVEL_VERSION="${PROJECT_VERSION}">)
 target_link_libraries(tarvel PRIVATE tarvel_core platform_win32)
 # Nothing to install beside the folder: the C and C++ runtimes are linked in,
 # only the system's own DLLs are loaded.
@@ -48,10 +71,16 @@ else()
     message(WARNING "No TARVEL_DATA_DIR: the game folder gets no Data/ tree")
 endif()
 
+# The player's readme and the licence, with Windows line ends.
+configure_file(packaging/windows/README.txt.in ${TARVEL_RESOURCE_DIR}/README.txt @ONLY
+    NEWLINE_STYLE CRLF)
+configure_file(LICENSE ${TARVEL_RESOURCE_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+
 # cpack (or the `package` target): tarvel-0.1-win64.zip, one folder holding the
-# game folder.
+# game folder, its readme and the licence.
 install(TARGETS tarvel RUNTIME DESTINATION .)
-install(FILES options.txt DESTINATION .)
+install(FILES options.txt ${TARVEL_RESOURCE_DIR}/README.txt ${TARVEL_RESOURCE_DIR}/LICENSE.txt
+    DESTINATION .)
 if(TARVEL_DATA_DIR)
     install(DIRECTORY ${TARVEL_DATA_DIR}/ DESTINATION Data)
 endif()

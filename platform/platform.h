@@ -82,8 +82,10 @@ void RestoreDisplayMode();
 enum class WindowStyle { Framed, Popup };
 
 // Creates, shows and focuses the window with a client area of exactly
-// width x height, its outer top-left corner at desktop (0, 0). Null on failure
-// (including a size of 0 or less).
+// width x height, its outer top-left corner at desktop (0, 0). Null on failure.
+// The SDL and scripted backends refuse a side below 1 or above 16384; the
+// Win32 one hands any size to the system and fails only when the system makes
+// no window.
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style);
 // The client area's size, as the window has it now.
 void GetClientSize(Window* window, int* width, int* height);

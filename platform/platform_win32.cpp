@@ -12,9 +12,24 @@
 // DirectInput 8 system keyboard and mouse with the standard data formats and
 // the cooperative levels the game asks for (foreground, non-exclusive), and a
 // line "tarvel: ..." on stderr for each message box and each failure the game
-// can't show (a window or an OpenGL context that can't be made).
-// Doesn't support: recording (tarvel --record says so in one line and the game
-// plays unrecorded); more than the primary display; a swap interval (none is
+// can't show (a window or an OpenGL context that can't be made). Any window
+// size is handed to the system (AdjustWindowRect, CreateWindowExA), which
+// makes what it can; only a window it refuses ends the game.
+// Recording (tarvel.exe --record FILE) goes through the recorder's hooks as
+// on the SDL backend (platform/recorder.h). Two things are read differently
+// here, and the recording carries them as the game saw them:
+//   - timeGetTime counts in the system's timer steps (1 ms under Wine, 5 ms
+//     or more on Windows unless some program asks for finer), so passes in a
+//     row can read the same value: a written pass carries the values as read
+//     (`pass T`, each read when they differ), so it replays at its own step;
+//     only inside an idle run are the times spread evenly, as on Linux;
+//   - the devices answer live, and GetKeyState follows the thread's key
+//     messages, not the keyboard device. While recording, each pass reads
+//     both devices once as it begins (the state the recorder writes), every
+//     read of the pass answers that snapshot, and GetKeyState answers the
+//     camera's keys from the same keyboard snapshot, as the replay does.
+//     Foreground changes come from WM_ACTIVATEAPP.
+// Doesn't support: more than the primary display; a swap interval (none is
 // set, so the loop runs unthrottled); console signals (a GUI program has no
 // console: the close box and the system's close command are the only close
 // requests); DPI scaling (the system scales the window as for any program that
@@ -48,11 +63,14 @@ constexpr int kVkLeft = VK_LEFT, kVkUp = VK_UP, kVkRight = VK_RIGHT, kVkDown = V
 #undef VK_DOWN
 
 #include "platform/button_queue.h"
+#include "platform/input_devices.h"
 #include "platform/platform.h"
+#include "platform/recorder.h"
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 namespace plat {
@@ -96,9 +114,6 @@ struct InputDevice {
 
 namespace {
 
-// The largest client size the layer will make, as on the other backends.
-constexpr int kMaxWindowSide = 16384;
-
 // The counter starts at the program's start, so the game's 32-bit float
 // seconds keep their resolution; it still wraps at 2^32 like the system's. It
 // starts at a minute, as on a machine booted a minute ago, so that the frame
@@ -137,6 +152,11 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         // The game answers with a quit request; the window is not destroyed.
         Post(MessageType::Close);
         return 0;
+    case WM_ACTIVATEAPP:
+        // The foreground devices are lost with the foreground; a recording
+        // says when, so that the replay's devices are lost there too.
+        if (rec::g_on) rec::Focus(wParam != FALSE);
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -159,7 +179,83 @@ int InputCode(HRESULT result) {
     return InputFailed;
 }
 
+// ---- the pass's snapshot, while recording ------------------------------------------
+
+// The game's devices, the last of each kind made.
+InputDevice* g_keyboard = nullptr;
+InputDevice* g_mouse = nullptr;
+
+// The feed holds the keys and buttons of the pass under way, which the
+// recorder writes (platform/input_devices.h); the results are what every read
+// of the pass answers.
+InputFeed g_feed;
+struct Snapshot {
+    bool taken = false; // a pass is under way and its reads answer from here
+    int keyboardResult = InputFailed;
+    int mouseResult = InputFailed;
+    MouseState mouse;
+} g_snapshot;
+
+// Reads through the layer's own GetDeviceState while no snapshot is taken.
+void TakeSnapshot() {
+    g_snapshot.taken = false;
+    uint8_t keys[kKeyboardStateSize];
+    g_snapshot.keyboardResult =
+        g_keyboard ? GetDeviceState(g_keyboard, sizeof keys, keys) : InputFailed;
+    if (g_snapshot.keyboardResult >= 0) std::memcpy(g_feed.keys, keys, sizeof keys);
+    MouseState mouse;
+    g_snapshot.mouseResult =
+        g_mouse ? GetDeviceState(g_mouse, int(sizeof mouse), &mouse) : InputFailed;
+    if (g_snapshot.mouseResult >= 0) {
+        g_snapshot.mouse = mouse;
+        std::memcpy(g_feed.buttons, mouse.rgbButtons, sizeof mouse.rgbButtons);
+    }
+    g_snapshot.taken = true;
+}
+
+// A read of the game's during a recorded pass: the pass's snapshot.
+int SnapshotRead(InputDevice* device, int size, void* data) {
+    if (!device || !data || (device != g_keyboard && device != g_mouse)) return InputFailed;
+    const bool keyboard = device == g_keyboard;
+    int result = keyboard ? g_snapshot.keyboardResult : g_snapshot.mouseResult;
+    if (size != (keyboard ? kKeyboardStateSize : int(sizeof(MouseState))))
+        result = InputFailed;
+    else if (result >= 0)
+        std::memcpy(data, keyboard ? static_cast<const void*>(g_feed.keys) : &g_snapshot.mouse,
+                    size_t(size));
+    rec::DeviceRead(keyboard, result);
+    return result;
+}
+
+// The virtual keys the game reads, from the keyboard snapshot's scan codes.
+int ScanCodeOfVirtualKey(int virtualKey) {
+    switch (virtualKey) {
+    case VK_UP:
+        return KEY_UP;
+    case VK_DOWN:
+        return KEY_DOWN;
+    case VK_LEFT:
+        return KEY_LEFT;
+    case VK_RIGHT:
+        return KEY_RIGHT;
+    case VK_W:
+        return KEY_W;
+    case VK_A:
+        return KEY_A;
+    case VK_S:
+        return KEY_S;
+    case VK_D:
+        return KEY_D;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
+
+InputFeed& Feed() {
+    return g_feed;
+}
 
 // ---- display modes ---------------------------------------------------------------
 
@@ -171,6 +267,7 @@ bool GetCurrentDisplayMode(DisplayMode* mode) {
     mode->width = int(current.dmPelsWidth);
     mode->height = int(current.dmPelsHeight);
     mode->bitsPerPixel = int(current.dmBitsPerPel);
+    if (rec::g_on) rec::DisplayRead(*mode);
     return true;
 }
 
@@ -185,6 +282,7 @@ bool ChangeDisplayMode(int width, int height) {
     request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
     if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) return false;
     g_modeChanged = true;
+    if (rec::g_on) rec::ModeGranted(width, height);
     return true;
 }
 
@@ -197,12 +295,9 @@ void RestoreDisplayMode() {
 // ---- the window --------------------------------------------------------------------
 
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
-    if (!title || width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
-        Report("can't make a window of %d x %d (each side from 1 to %d)", width, height,
-               kMaxWindowSide);
-        return nullptr;
-    }
-    if (g_window) return nullptr;
+    // Any size goes to the system, which clamps what it can't make (a side of
+    // 0 stays 0: the game's projection keeps a zero height harmless).
+    if (!title || g_window) return nullptr;
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
     // The class is named like the window. CS_OWNDC: the OpenGL surface keeps
@@ -233,6 +328,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     window->hwnd = hwnd;
     window->dc = GetDC(hwnd);
     g_window = window;
+    if (rec::g_on) rec::WindowMade(width, height, style);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
     // The devices are foreground devices: the window has to be in front.
@@ -301,6 +397,7 @@ void SwapBuffers(Window* window) {
 // ---- messages ----------------------------------------------------------------------------
 
 bool PeekMessage(Message* message) {
+    g_snapshot.taken = false;
     // Dispatch the system's messages until the window procedure has turned
     // one into a message of the layer, or the queue is empty.
     MSG msg;
@@ -315,7 +412,15 @@ bool PeekMessage(Message* message) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    if (g_queue.empty()) return false;
+    if (g_queue.empty()) {
+        if (rec::g_on) {
+            // The loop's idle turn comes next: what it will read is read now.
+            TakeSnapshot();
+            rec::PassBegins();
+        }
+        return false;
+    }
+    if (rec::g_on) rec::Taken(g_queue.front());
     if (message) *message = g_queue.front();
     g_queue.pop_front();
     return true;
@@ -335,6 +440,7 @@ void MessageBox(const char* text, const char* caption) {
     // The text goes to the error stream as well: a program started from a
     // console (or under Wine) shows it there even when no one sees the box.
     std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
+    if (rec::g_on) rec::Box(text);
     MessageBoxA(nullptr, text, caption, MB_OK);
 }
 
@@ -342,25 +448,6 @@ void ReportFailure(const char* line) {
     // A GUI program has an error stream only when its starter gave it one;
     // without one the line goes nowhere, as nothing else can show it.
     std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
-}
-
-// The recorder is fed by the SDL and scripted backends' hooks; this one has
-// none, so a recording would miss what the game read.
-bool OpenRecording(const char* path) {
-    (void)path;
-    ReportFailure("recording is not available in the Windows program; playing unrecorded");
-    return false;
-}
-
-bool BeginRecording() {
-    return false;
-}
-
-bool StartRecording(const char* path) {
-    return OpenRecording(path);
-}
-
-void StopRecording() {
 }
 
 int ShowCursor(bool show) {
@@ -380,14 +467,21 @@ void GetCursorPos(int* x, int* y) {
     }
     if (x) *x = int(point.x);
     if (y) *y = int(point.y);
+    if (rec::g_on) rec::Pointer(int(point.x), int(point.y));
 }
 
 int16_t GetKeyState(int virtualKey) {
+    if (rec::g_on && g_snapshot.taken) {
+        const int code = ScanCodeOfVirtualKey(virtualKey);
+        return code >= 0 && (g_feed.keys[code] & 0x80) ? int16_t(0xFF80) : int16_t(0);
+    }
     return int16_t(::GetKeyState(virtualKey));
 }
 
 uint32_t TimeGetTime() {
-    return uint32_t(kClockStartMs + (timeGetTime() - g_startMs)); // modulo 2^32
+    const uint32_t ms = uint32_t(kClockStartMs + (timeGetTime() - g_startMs)); // modulo 2^32
+    if (rec::g_on) rec::Time(ms);
+    return ms;
 }
 
 // ---- input devices ---------------------------------------------------------------------
@@ -414,6 +508,7 @@ int CreateDevice(InputSystem* system, DeviceKind kind, InputDevice** device) {
     *device = new InputDevice;
     (*device)->device = created;
     (*device)->mouse = kind == DeviceKind::Mouse;
+    ((*device)->mouse ? g_mouse : g_keyboard) = *device;
     return InputOk;
 }
 
@@ -475,6 +570,7 @@ bool DrainButtons(InputDevice* device) {
 } // namespace
 
 int GetDeviceState(InputDevice* device, int size, void* data) {
+    if (rec::g_on && g_snapshot.taken) return SnapshotRead(device, size, data);
     if (!device || !device->device || !data || size <= 0) return InputFailed;
     const bool complete = device->mouse && DrainButtons(device);
     const int result = InputCode(device->device->GetDeviceState(DWORD(size), data));

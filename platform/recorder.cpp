@@ -15,6 +15,14 @@
 #include <string>
 #include <sys/stat.h>
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#undef PeekMessage
+#undef MessageBox
+
 #include <direct.h>
 #include <io.h>
 #include <process.h>
@@ -51,24 +59,36 @@ bool IsRegular(const std::string& path, bool* exists) {
 int OpenSink(const std::string& path) {
     return _open(path.c_str(), _O_WRONLY | _O_BINARY);
 }
-int OpenTarget(const std::string& path, bool* created) {
-    int fd = _open(path.c_str(), _O_RDONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    *created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
-    return fd;
+// No advisory locks, and a file that is open can't be replaced: nothing is
+// held on the target (a stand-in descriptor keeps the bookkeeping), and a
+// second recorder of one file is not told apart (the last one to start
+// replaces the file).
+int OpenTarget(const std::string&, bool* created) {
+    *created = false;
+    return _open("NUL", _O_RDONLY | _O_BINARY);
 }
-// No advisory locks: a second recorder of one file is not told apart (the
-// last one to start replaces the file).
 int Lock(int) {
     return 0;
 }
+// Shared for deletion, so that it can be renamed into place while it is
+// being written.
 int CreateTemporary(const std::string& path, int) {
-    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
+    if (fd < 0) CloseHandle(file);
+    return fd;
 }
-// rename() doesn't replace an existing file here: the old one goes first.
+// One step, the old file replaced by the new one.
 int ReplaceFile(const std::string& from, const std::string& to) {
-    _unlink(to.c_str());
-    return std::rename(from.c_str(), to.c_str());
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    errno = EACCES;
+    return -1;
 }
 int Truncate(int fd, long long size) {
     return _chsize_s(fd, size) == 0 ? 0 : -1;

@@ -187,6 +187,7 @@ TEST_F(GeneratedData, TwoRunsWriteTheSameTreeByteForByte) {
         if (e.is_regular_file()) written.insert(fs::relative(e.path(), s_first).string());
     for (const FileSpec& f : kFiles) expected.insert(std::string("Data/") + f.path);
     for (int n : kIconSizes) expected.insert(IconPath(n));
+    expected.insert("icons/tarvel.ico");
     EXPECT_EQ(written, expected);
     for (const std::string& f : expected)
         EXPECT_TRUE(ReadBytes(s_first / f) == ReadBytes(s_second / f))
@@ -230,6 +231,69 @@ TEST_F(GeneratedData, IconIsARoundEmblemOnAClearGroundAtEverySize) {
         for (int x = 0; x < n / 2; ++x) partial += alpha(x, n / 2) > 0 && alpha(x, n / 2) < 255;
         EXPECT_GE(partial, 1) << "a soft edge, not a stair-stepped one";
         EXPECT_LE(partial, n / 8) << "and not a blur";
+    }
+}
+
+// The Windows icon: 16, 32, 48 and 256 px in one .ico; the small ones are
+// 32-bit bitmaps (bottom-up BGRA, then a mask set where the icon is clear),
+// 256 is a PNG. The bitmaps of 32 and 48 show the same pixels as the desktop
+// icon's PNG files of those sizes, so neither the channel order nor the
+// orientation can be off.
+TEST_F(GeneratedData, WindowsIconHoldsEverySizeTheRightWayUp) {
+    const std::vector<uint8_t> ico = ReadBytes(s_first / "icons/tarvel.ico");
+    ASSERT_GE(ico.size(), 6u);
+    auto u16 = [&](size_t at) { return unsigned(ico.at(at) | ico.at(at + 1) << 8); };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at) | u16(at + 2) << 16); };
+    ASSERT_EQ(u16(0), 0u);
+    ASSERT_EQ(u16(2), 1u) << "an icon, not a cursor";
+    const int sizes[] = {16, 32, 48, 256};
+    ASSERT_EQ(u16(4), std::size(sizes));
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const int n = sizes[i];
+        SCOPED_TRACE(n);
+        const size_t entry = 6 + 16 * i;
+        EXPECT_EQ(ico.at(entry), n == 256 ? 0 : n);
+        EXPECT_EQ(ico.at(entry + 1), n == 256 ? 0 : n);
+        EXPECT_EQ(u16(entry + 6), 32u);
+        const uint32_t length = u32(entry + 8), at = u32(entry + 12);
+        ASSERT_LE(size_t(at) + length, ico.size());
+        if (n == 256) {
+            const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+            EXPECT_TRUE(std::equal(std::begin(png), std::end(png), ico.begin() + at));
+            continue;
+        }
+        ASSERT_EQ(u32(at), 40u);
+        EXPECT_EQ(u32(at + 4), uint32_t(n));
+        EXPECT_EQ(u32(at + 8), uint32_t(2 * n));
+        EXPECT_EQ(u16(at + 14), 32u);
+        const size_t maskRow = size_t((n + 31) / 32) * 4;
+        ASSERT_EQ(length, 40 + size_t(n) * n * 4 + maskRow * n);
+        // (x, y) from the top, as the PNG has it.
+        auto bgra = [&](int x, int y) { return &ico[at + 40 + (size_t(n - 1 - y) * n + x) * 4]; };
+        auto clear = [&](int x, int y) {
+            const uint8_t byte =
+                ico[at + 40 + size_t(n) * n * 4 + size_t(n - 1 - y) * maskRow + x / 8];
+            return (byte & (0x80 >> (x % 8))) != 0;
+        };
+        EXPECT_TRUE(clear(0, 0) && clear(n - 1, n - 1));
+        EXPECT_FALSE(clear(n / 2, n / 2));
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) ASSERT_EQ(clear(x, y), bgra(x, y)[3] == 0) << x << "," << y;
+        if (n == 16) continue;
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&img, (s_first / IconPath(n)).c_str()));
+        img.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+        ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
+        int differ = 0;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const uint8_t* p = &px[(size_t(y) * n + x) * 4];
+                const uint8_t* b = bgra(x, y);
+                differ += b[0] != p[2] || b[1] != p[1] || b[2] != p[0] || b[3] != p[3];
+            }
+        EXPECT_EQ(differ, 0);
     }
 }
 

@@ -32,8 +32,9 @@ test=(
 # The Windows program and its end-to-end run (test set): the mingw-w64 cross
 # compiler with the Win32, WGL and DirectInput headers and import libraries,
 # Wine's 64-bit loader, and the X libraries Wine loads at run time (display
-# modes, pointer, cursor).
-windows=(g++-mingw-w64-x86-64)
+# modes, pointer, cursor), and icoutils, whose wrestool and icotool read
+# tarvel.exe's resources.
+windows=(g++-mingw-w64-x86-64 icoutils)
 # x86-64 Wine exists only on amd64 hosts; elsewhere the Windows program is
 # built and not played (test.sh says so).
 if [ "$(dpkg --print-architecture)" = amd64 ]; then

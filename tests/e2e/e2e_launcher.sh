@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The launcher's options and the game folder it plays, with the real binary:
 #   - --help, -h, --version, -V and an unknown option answer without a display;
+#     an argument that isn't an option is ignored;
 #   - --game DIR from another folder plays DIR (its options.txt's size);
 #   - with neither Data/ nor options.txt in the working directory the build
 #     tree's game folder is played, and the same for an installed tree
@@ -37,14 +38,18 @@ for flag in --version -V; do
     code=$?
     [ $code -eq 0 ] && [ "$out" = "Tarvel 0.1" ] || e2e_fail "$flag: exit $code, '$out'"
 done
-for args in "--bogus" "-x" "stray" "--game"; do
+for args in "--bogus" "-x" "stray --bogus" "--game"; do
     # shellcheck disable=SC2086
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tarvel" $args 2>&1 >/dev/null)
     code=$?
     [ $code -eq 2 ] || e2e_fail "'$args': exit $code, wanted 2"
     grep -q "^usage: tarvel" <<<"$out" || e2e_fail "'$args': no usage on stderr"
 done
-echo "ok: --help, -h, --version, -V, unknown options: no display needed, exit 0, 0, 2"
+# A file dropped on the program, a shortcut's argument: not an option, ignored.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tarvel" stray.txt --version 2>&1)
+code=$?
+[ $code -eq 0 ] && [ "$out" = "Tarvel 0.1" ] || e2e_fail "stray.txt --version: exit $code, '$out'"
+echo "ok: --help, -h, --version, -V, unknown options: no display needed, exit 0, 0, 2; stray arguments ignored"
 
 e2e_start_xvfb 800x600x24
 elsewhere=$E2E_WORK/elsewhere

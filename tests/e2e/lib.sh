@@ -47,9 +47,10 @@
 #   e2e_pixel FILE X Y          "R G B" (0..255) of one pixel of an image
 #   e2e_crop FILE X Y W H OUT   a W x H piece of FILE at (X, Y) into OUT
 #   e2e_geometry NAME           "X Y W H" of the window NAME on the screen
-#   e2e_press_ok                a real click on the OK button of SDL's "Error"
-#                               message box (its one button, centred at the
-#                               bottom), once the box is shown
+#   e2e_press_ok [NAME]         a real click on the OK button of the message
+#                               box NAME (default "Error", SDL's and Wine's:
+#                               its one button, centred at the bottom), once
+#                               the box is shown
 #   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
 #                               PNG, whatever way this ImageMagick reads TGA
 #   e2e_mean FILE X Y W H       mean colour "R G B" (0..255) of a W x H piece at
@@ -271,13 +272,13 @@ e2e_geometry() {
 }
 
 e2e_press_ok() {
-    local x y w h
+    local x y w h name=${1:-Error}
     # The box is named before it is mapped: a press before that would go to
     # the window below it.
-    e2e_wait_for "$E2E_TIMEOUT" eval 'xwininfo -name Error | grep -q IsViewable' ||
-        e2e_fail "no 'Error' box shown to press OK on"
-    read -r x y w h < <(e2e_geometry Error)
-    [ -n "$h" ] || e2e_fail "no 'Error' box to press OK on"
+    e2e_wait_for "$E2E_TIMEOUT" eval "xwininfo -name '$name' | grep -q IsViewable" ||
+        e2e_fail "no '$name' box shown to press OK on"
+    read -r x y w h < <(e2e_geometry "$name")
+    [ -n "$h" ] || e2e_fail "no '$name' box to press OK on"
     xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 mouseup 1
 }
 

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# tarvel.exe, the Windows program, under Wine on a 1024 x 768 Xvfb screen,
-# driven and checked like the Linux binary (lib.sh: xdotool only, screenshots
-# of the real screen against the game's own art):
+# tarvel.exe, the Windows program, and its zip. First without Wine:
+#   - the zip holds one folder: tarvel.exe, options.txt, Data/, README.txt
+#     and LICENSE.txt, both with CR LF line ends, LICENSE.txt the
+#     repository's LICENSE, README.txt quoting the shipped options.txt;
+#   - tarvel.exe's resources (wrestool, icoutils): an icon group of 16, 32, 48
+#     and 256 px, version details with the project's version and the
+#     licence's copyright line, a manifest that isn't DPI-aware.
+# Then under Wine on a 1024 x 768 Xvfb screen, driven and checked like the
+# Linux binary (lib.sh: xdotool only, screenshots of the real screen against
+# the game's own art):
 #   - the window "Tarvel v0.1" with an 800 x 600 client area shows the logo;
 #     clicks pass the logo and the title, the menu comes, a click on its top
 #     item starts the level; the close box ends the game with 0;
@@ -9,28 +16,85 @@
 #     game runs at 640 x 480 and closes with 0;
 #   - fullscreen at a size the screen lacks: the "Display Mode Not Compatible"
 #     box, OK, exit 0; at the screen's own size: a 1024 x 768 popup at (0, 0);
-#   - a 0 x 0 window: no window, exit 1;
+#   - tarvel.exe copied alone: the "Tarvel" box saying to extract the whole
+#     folder, then the game plays on (the "Error" box of options.txt, then
+#     640 x 480) and closes with 0;
+#   - started from another folder with a stray argument (a shortcut's): the
+#     folder beside tarvel.exe is played, the argument ignored;
+#   - started as from Explorer (no console): an unknown option's lines in
+#     one "Tarvel" box, then exit 2;
+#   - a recording made with --record (over an older file) replays with the
+#     Linux tarvel-replay to the window's last frame (outside the FPS line);
+#   - a 640 x 0 and a 0 x 0 window: the system's answer is played, and closes
+#     with 0; or, if it makes no window, exit 1 with one line;
 #   - each box and each unshowable failure leaves its line on stderr, a clean
 #     run nothing;
 #   - tarvel.exe loads no DLL but the system's own (statically linked).
-# Run as `bash wine_e2e.sh ZIP` with WINE (the wine64 loader) and XCLOSE in
-# the environment: the game is played from the unpacked zip (tarvel.exe,
-# options.txt and Data/ in one folder), as a player gets it. The Wine prefix is
+# Run as `bash wine_e2e.sh ZIP` with WINE (the wine64 loader), XCLOSE,
+# REPLAY (the Linux tarvel-replay) and TARVEL_VERSION in the environment: the
+# game is played from the unpacked zip (tarvel.exe, options.txt and Data/ in
+# one folder), as a player gets it. The Wine prefix is
 # WINEPREFIX (default: in the test's temporary folder), made ready once at the
 # start, and every Wine process of it is stopped at the end.
 set -uo pipefail
 zip=$1
 source "$(dirname "$0")/lib.sh"
 
-e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert cmake "${XCLOSE:-tarvel-xclose}"
+e2e_require Xvfb xdotool xwininfo xdpyinfo xwd convert compare cmake wrestool icotool \
+    "${XCLOSE:-tarvel-xclose}"
 [ -n "${WINE:-}" ] && [ -x "$WINE" ] || e2e_skip "no Wine (WINE=${WINE:-})"
 [ -f "$zip" ] || e2e_skip "no $zip"
+[ -n "${TARVEL_VERSION:-}" ] || e2e_fail "no TARVEL_VERSION"
+[ -x "${REPLAY:-}" ] || e2e_fail "no tarvel-replay (REPLAY=${REPLAY:-})"
+repo=$(realpath "$(dirname "$0")/../..")
 mkdir -p "$E2E_WORK/unpacked"
 (cd "$E2E_WORK/unpacked" && cmake -E tar xf "$(realpath "$zip")") || e2e_fail "cannot unpack $zip"
-game_dir=$(find "$E2E_WORK/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+top=$(ls -A "$E2E_WORK/unpacked")
+[ "$top" = "tarvel-$TARVEL_VERSION-win64" ] || e2e_fail "the zip's top level is '$top', not one folder"
+game_dir=$E2E_WORK/unpacked/$top
 exe=$game_dir/tarvel.exe
-[ -f "$exe" ] && [ -f "$game_dir/options.txt" ] || e2e_fail "no tarvel.exe and options.txt in $zip"
 e2e_require_data "$game_dir"
+
+# The zip's folder: the game folder, the readme and the licence, nothing else.
+files=$(cd "$game_dir" && ls -A | LC_ALL=C sort | tr '\n' ' ')
+[ "$files" = "Data LICENSE.txt README.txt options.txt tarvel.exe " ] ||
+    e2e_fail "the zip's folder holds '$files'"
+for text in README.txt LICENSE.txt; do
+    [ "$(grep -vc $'\r$' "$game_dir/$text")" = 0 ] || e2e_fail "$text has lines without CR LF"
+done
+sed 's/$/\r/' "$repo/LICENSE" | cmp -s - "$game_dir/LICENSE.txt" ||
+    e2e_fail "LICENSE.txt is not the repository's LICENSE with CR LF"
+options=$(tr -d '\r\n' <"$game_dir/options.txt")
+grep -qF "  $options"$'\r' "$game_dir/README.txt" || e2e_fail "README.txt doesn't show options.txt's '$options'"
+grep -qF "Tarvel $TARVEL_VERSION"$'\r' "$game_dir/README.txt" || e2e_fail "README.txt doesn't name the version"
+echo "ok: the zip: one folder of $files; the texts with CR LF"
+
+# The resources Explorer shows: the icon, the version details, the manifest.
+wrestool -x -t 14 "$exe" >"$E2E_WORK/group.ico" 2>/dev/null || e2e_fail "tarvel.exe has no icon group"
+sizes=$(icotool -l "$E2E_WORK/group.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=32 .*/\1x\2/p' |
+    sort -n | tr '\n' ' ')
+[ "$sizes" = "16x16 32x32 48x48 256x256 " ] || e2e_fail "the icon group holds '$sizes'"
+wrestool -x --raw -t 16 "$exe" >"$E2E_WORK/version.bin" 2>/dev/null || e2e_fail "tarvel.exe has no version details"
+# The fixed part (after its signature FEEF04BD): the file's version as four
+# 16-bit numbers, the high half of each word first.
+read -r ms ls < <(od -An -v -tx4 -w4 "$E2E_WORK/version.bin" |
+    awk '$1 == "feef04bd" { getline; getline ms; getline ls; print ms, ls; exit }')
+[ -n "${ls:-}" ] || e2e_fail "the version details have no fixed part"
+fixed=$((16#${ms:0:4})).$((16#${ms:4:4})).$((16#${ls:0:4})).$((16#${ls:4:4}))
+want=$TARVEL_VERSION
+while [ "$(tr -cd . <<<"$want" | wc -c)" -lt 3 ]; do want=$want.0; done
+[ "$fixed" = "$want" ] || e2e_fail "the file version is '$fixed', wanted $want"
+# The strings: each value follows its name.
+value_of() { strings -el -n 1 "$E2E_WORK/version.bin" | awk -v key="$1" 'found { print; exit } $0 == key { found = 1 }'; }
+for key in FileVersion ProductVersion; do
+    [ "$(value_of $key)" = "$TARVEL_VERSION" ] || e2e_fail "$key is '$(value_of $key)'"
+done
+copyright=$(grep -m1 '^Copyright ' "$repo/LICENSE")
+[ "$(value_of LegalCopyright)" = "$copyright" ] || e2e_fail "LegalCopyright is '$(value_of LegalCopyright)'"
+manifest=$(wrestool -x --raw -t 24 "$exe" 2>/dev/null)
+grep -q '<dpiAware[^>]*>false</dpiAware>' <<<"$manifest" || e2e_fail "the manifest doesn't say it isn't DPI-aware"
+[ "$(grep -c '<supportedOS ' <<<"$manifest")" -ge 1 ] || e2e_fail "the manifest names no supported OS"
+echo "ok: tarvel.exe's icon ($sizes), version $fixed, '$copyright', manifest"
 
 # Statically linked: the only DLLs it loads are the system's own.
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
@@ -86,13 +150,40 @@ settle_window() {
 }
 # Takes screenshots until an area of the client area is close to a reference.
 wait_area() { e2e_wait_area "$1" $((client_x + $2)) $((client_y + $3)) "$4" "$5" "$6"; }
+# A left click held until the screen shows what it does (the game takes a
+# press when a frame sees it, however long the frames take on a busy machine),
+# then released: wait_area's arguments.
+click_until() {
+    xdotool mousedown 1
+    wait_area "$@"
+    xdotool mouseup 1
+}
+# The pointer to (X, Y), then screenshots until a frame shows it: the cursor
+# position the game prints at (30, 30) from the bottom left changes. By then
+# the game has seen every button change made before the move, so the next
+# press is a press to it however busy the machine is.
+coords() {
+    e2e_screenshot "$E2E_WORK/coords-screen.png"
+    e2e_crop "$E2E_WORK/coords-screen.png" $((client_x + 30)) $((client_y + 550)) 200 20 "$E2E_WORK/$1"
+}
+coords_moved() {
+    coords coords-now.png
+    [ "$(compare -metric AE "$E2E_WORK/coords-before.png" "$E2E_WORK/coords-now.png" null: 2>&1)" != 0 ]
+}
+move_seen() {
+    coords coords-before.png
+    xdotool mousemove "$1" "$2"
+    e2e_wait_for "$E2E_TIMEOUT" coords_moved || e2e_fail "no frame shows the pointer at ($1, $2)"
+}
 # Wine keeps a closed window's X window for a while, unmapped: a box is up
 # while its window is viewable.
-box_up() { xwininfo -name Error 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# The game's boxes are named "Error", the launcher's "Tarvel".
+box_up() { xwininfo -name "${1:-Error}" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 dismiss_box() {
-    e2e_wait_for "$E2E_TIMEOUT" box_up || e2e_fail "$1: no 'Error' message box"
-    e2e_press_ok
-    e2e_wait_for "$E2E_TIMEOUT" eval '! box_up' || e2e_fail "$1: the box stayed up after OK"
+    local name=${2:-Error}
+    e2e_wait_for "$E2E_TIMEOUT" box_up "$name" || e2e_fail "$1: no '$name' message box"
+    e2e_press_ok "$name"
+    e2e_wait_for "$E2E_TIMEOUT" eval "! box_up '$name'" || e2e_fail "$1: the box stayed up after OK"
 }
 # The game's stderr in FOLDER is exactly LINE (one line, or nothing).
 expect_line() {
@@ -105,9 +196,20 @@ expect_line() {
 # The game is started through Wine's loader, which becomes the game's process
 # (same pid, the program's exit code); its stderr goes to stderr.txt in the
 # game folder.
-runner=$E2E_WORK/tarvel-wine
-printf '#!/bin/sh\nexec "%s" "%s" 2>stderr.txt\n' "$WINE" "$(realpath "$exe")" >"$runner"
-chmod +x "$runner"
+# make_runner NAME EXE [START]: a script that starts EXE with its arguments;
+# with START, through Wine's `start /wait`, which gives the program no
+# standard handles, as Explorer does (and answers the program's exit code).
+make_runner() {
+    local runner=$E2E_WORK/$1
+    if [ -n "${3:-}" ]; then
+        printf '#!/bin/sh\nexec "%s" start /wait /unix "%s" "$@" 2>stderr.txt\n' "$WINE" "$(realpath "$2")"
+    else
+        printf '#!/bin/sh\nexec "%s" "%s" "$@" 2>stderr.txt\n' "$WINE" "$(realpath "$2")"
+    fi >"$runner"
+    chmod +x "$runner"
+    printf '%s\n' "$runner"
+}
+runner=$(make_runner tarvel-wine "$exe")
 
 e2e_start_xvfb 1024x768x24
 
@@ -132,19 +234,15 @@ client_x=$geo_x client_y=$geo_y
 xdotool mousemove 400 560
 wait_area "logo" 0 60 800 400 "$want_logo"
 echo "ok: 'Tarvel v0.1', 800x600 at ($client_x,$client_y), shows the logo"
-e2e_press
-wait_area "title after a click" 0 60 800 400 "$want_title"
-e2e_press
-wait_area "menu frame" 0 100 130 300 "$want_frame"
+click_until "title after a click" 0 60 800 400 "$want_title"
+click_until "menu frame" 0 100 130 300 "$want_frame"
 wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 echo "ok: clicks pass the logo and the title; the menu"
 # The game hit-tests the desktop position (the client area's offset is not
 # taken off, as in the original design): the top item answers at desktop
 # (300, 316) wherever the window's frame puts the client area.
-xdotool mousemove 300 316
-sleep 0.3
-e2e_press
-wait_area "level background" 560 20 220 380 "$want_level"
+move_seen 300 316
+click_until "level background" 560 20 220 380 "$want_level"
 echo "ok: a click on the top item starts the level"
 e2e_close_game
 expect_line "$folder" ""
@@ -175,9 +273,111 @@ box_up && e2e_fail "fullscreen at the screen's size: a message box"
 e2e_close_game
 echo "ok: fullscreen at the screen's 1024x768: a popup at (0,0), closed with 0"
 
-# 4. No window can be made.
-folder=$(e2e_game_folder nowindow "0 0" "$game_dir")
-e2e_start_game "$runner" "$folder"
-e2e_expect_exit "0 x 0 window" 1
-expect_line "$folder" "tarvel: can't make a window of 0 x 0 (each side from 1 to 16384)"
-echo "ok: 0x0 window: exit 1"
+# 4. tarvel.exe copied out on its own: the plain-words box, then the game as
+# without its files (the box of options.txt, 640 x 480, every picture's line).
+mkdir -p "$E2E_WORK/alone"
+cp "$exe" "$E2E_WORK/alone/"
+e2e_start_game "$(make_runner tarvel-alone "$E2E_WORK/alone/tarvel.exe")" "$E2E_WORK/alone"
+dismiss_box "no Data/" Tarvel
+dismiss_box "no Data/, no options.txt"
+e2e_wait_window || e2e_fail "no Data/: no game window after the boxes"
+settle_window "640 480" || e2e_fail "no Data/: client area ${geo_w}x$geo_h, wanted 640x480"
+e2e_close_game
+tr -d '\r' <"$E2E_WORK/alone/stderr.txt" >"$E2E_WORK/alone.err"
+want="tarvel: Tarvel: Tarvel can't find its pictures: there is no Data folder beside it. Extract the whole folder from the zip, then start tarvel.exe from the extracted folder."
+[ "$(sed -n 1p "$E2E_WORK/alone.err")" = "$want" ] ||
+    e2e_fail "no Data/: the first line is '$(sed -n 1p "$E2E_WORK/alone.err")'"
+[ "$(sed -n 2p "$E2E_WORK/alone.err")" = "tarvel: Error: Can't Open Options file, reverting to defaults." ] ||
+    e2e_fail "no Data/: the second line is '$(sed -n 2p "$E2E_WORK/alone.err")'"
+grep -v '^tarvel: ERROR : \[Data/.*\] File Not Found!$' <(tail -n +3 "$E2E_WORK/alone.err") &&
+    e2e_fail "no Data/: other lines than the pictures'"
+echo "ok: tarvel.exe alone: the 'Tarvel' box to extract the whole folder, then it plays on at 640x480"
+
+# 5. A shortcut's start: another folder and an argument. The folder beside
+# tarvel.exe is played (its 800 x 600 and its pictures), the argument ignored.
+mkdir -p "$E2E_WORK/elsewhere"
+e2e_start_game "$runner" "$E2E_WORK/elsewhere" 'C:\users\player\Desktop\notes.txt'
+e2e_wait_window || e2e_fail "another start folder: no window"
+settle_window "800 600" || e2e_fail "another start folder: client area ${geo_w}x$geo_h, wanted 800x600"
+client_x=$geo_x client_y=$geo_y
+wait_area "logo from another start folder" 0 60 800 400 "$want_logo"
+box_up Tarvel && e2e_fail "another start folder: a 'Tarvel' box"
+e2e_close_game
+expect_line "$E2E_WORK/elsewhere" ""
+echo "ok: from another folder with a stray argument: the folder beside tarvel.exe, argument ignored"
+
+# 6. No console: an unknown option's lines in one box, then exit 2.
+e2e_start_game "$(make_runner tarvel-explorer "$exe" start)" "$game_dir" --bogus
+dismiss_box "no console" Tarvel
+e2e_expect_exit "no console, --bogus" 2
+echo "ok: started without a console, --bogus: one 'Tarvel' box, exit 2"
+
+# 7. A recording under Wine, replayed on Linux to the window's last frame.
+# The file is there already: the recording takes its place.
+folder=$(e2e_game_folder record "800 600 200 24 0" "$game_dir")
+echo "an older recording" >"$folder/wine.replay"
+e2e_start_game "$runner" "$folder" --record wine.replay
+e2e_wait_window || e2e_fail "--record: no window"
+settle_window "800 600" || e2e_fail "--record: client area ${geo_w}x$geo_h, wanted 800x600"
+client_x=$geo_x client_y=$geo_y
+xdotool mousemove 400 560
+wait_area "--record: logo" 0 60 800 400 "$want_logo"
+click_until "--record: title" 0 60 800 400 "$want_title"
+click_until "--record: scene 1 preview" 465 93 180 360 "$want_scene1"
+move_seen 300 316
+click_until "--record: level" 560 20 220 380 "$want_level"
+# The selector twice (a press no frame sees is missing from the recording as
+# well: the comparison holds either way).
+e2e_press 3
+e2e_press 3
+xdotool mousemove 420 260
+# The FPS line (10..26 px above the bottom, from x 10) painted out of a frame.
+without_fps() { convert "$1" -fill black -draw "rectangle 0 570 200 599" "png:$2"; }
+# The window's last frame: screenshots of the client area until two in a row
+# agree, so the game has drawn what the input left.
+settled=
+for ((i = 0; i < E2E_TIMEOUT * 2; ++i)); do
+    sleep 0.5
+    e2e_screenshot "$E2E_WORK/screen.png"
+    e2e_crop "$E2E_WORK/screen.png" "$client_x" "$client_y" 800 600 "$E2E_WORK/client.png"
+    without_fps "$E2E_WORK/client.png" "$E2E_WORK/real-$((i % 2)).png"
+    [ "$i" -gt 0 ] || continue
+    if [ "$(compare -metric AE "$E2E_WORK/real-0.png" "$E2E_WORK/real-1.png" null: 2>&1)" = 0 ]; then
+        settled=$E2E_WORK/real-0.png
+        break
+    fi
+done
+[ -n "$settled" ] || e2e_fail "--record: the window's frame didn't settle"
+e2e_close_game
+recording=$folder/wine.replay
+[ -s "$recording" ] && [ "$(tail -n 1 "$recording")" = close ] ||
+    e2e_fail "--record: no complete recording in $folder (stderr: '$(tr -d '\r' <"$folder/stderr.txt")')"
+leftover=$(find "$folder" -name '*.recording-*')
+[ -z "$leftover" ] || e2e_fail "--record: left behind: $leftover"
+"$REPLAY" --game "$game_dir" --shot "$E2E_WORK/replayed.png" "$recording" >/dev/null ||
+    e2e_fail "--record: tarvel-replay ended with $?"
+without_fps "$E2E_WORK/replayed.png" "$E2E_WORK/replayed-nofps.png"
+diff=$(compare -metric AE "$settled" "$E2E_WORK/replayed-nofps.png" "$E2E_WORK/record-diff.png" 2>&1)
+[ "$diff" = 0 ] || e2e_fail "--record: the replayed last frame differs from the window's in $diff pixels"
+expect_line "$folder" ""
+echo "ok: a recording under Wine ($(wc -l <"$recording") lines) replays on Linux to the window's last frame"
+
+# 8. Sizes the layer hands to the system as they are: a window the system
+# makes is played and closes with 0; one it refuses ends with 1 and one line.
+for size in "640 0" "0 0"; do
+    folder=$(e2e_game_folder "size-${size/ /x}" "$size 200 24 0" "$game_dir")
+    e2e_start_game "$runner" "$folder"
+    e2e_wait_for "$E2E_TIMEOUT" eval "xwininfo -name 'Tarvel v0.1' || ! kill -0 $E2E_GAME_PID" ||
+        e2e_fail "$size: neither a window nor an exit"
+    if kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+        e2e_close_game
+        expect_line "$folder" ""
+        echo "ok: options '$size': the system's window, played and closed with 0"
+    else
+        e2e_expect_exit "options '$size'" 1
+        [ "$(tr -d '\r' <"$folder/stderr.txt" | wc -l)" = 1 ] &&
+            grep -q "^tarvel: can't make a window of ${size/ / x }: error " "$folder/stderr.txt" ||
+            e2e_fail "options '$size': stderr '$(cat "$folder/stderr.txt")'"
+        echo "ok: options '$size': no window from the system, exit 1 with one line"
+    fi
+done

@@ -24,8 +24,10 @@ bool MakeSlides(Typesetter& ts, const std::string& data, std::vector<Swatch>& sw
 bool MakeMenu(Typesetter& ts, const std::string& data, std::vector<Swatch>& swatches);
 bool MakePanel(Typesetter& ts, const std::string& data);
 bool MakeLevel(const std::string& data, std::vector<Swatch>& swatches);
-// The desktop icon, DIR/hicolor/<N>x<N>/apps/tarvel.png for every size below.
+// The desktop icon, DIR/hicolor/<N>x<N>/apps/tarvel.png for every size below,
+// and DIR/tarvel.ico, the Windows program's icon, with the sizes after it.
 inline constexpr int kIconSizes[] = {256, 128, 64, 48, 32};
+inline constexpr int kIcoSizes[] = {16, 32, 48, 256};
 bool MakeIcons(const std::string& dir);
 
 // The studio's emblem (the logo slide's medallion) centred on (cx, cy) with

@@ -5,7 +5,8 @@
 // and the level plates. The output depends on nothing but this program and
 // the DejaVu fonts, so two runs give the same bytes. --summary prints the
 // average colour of every picture's shown area. --icons writes the desktop
-// icon as DIR/hicolor/<N>x<N>/apps/tarvel.png.
+// icon as DIR/hicolor/<N>x<N>/apps/tarvel.png and the Windows icon as
+// DIR/tarvel.ico.
 #include "assets.h"
 
 #include <cstdio>
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     if (bad || (!outDir && !iconDir) || (summary && !outDir)) {
         std::fprintf(stderr, "usage: tarvel-assetgen [OUTDIR] [--summary] [--icons DIR]\n"
                              "writes OUTDIR/Data/... (every picture the game loads)\n"
-                             "and DIR/hicolor/<N>x<N>/apps/tarvel.png (the desktop icon)\n");
+                             "and DIR/hicolor/<N>x<N>/apps/tarvel.png (the desktop icon)\n"
+                             "and DIR/tarvel.ico (the Windows program's icon)\n");
         return 2;
     }
     if (iconDir && !art::MakeIcons(iconDir)) return 1;

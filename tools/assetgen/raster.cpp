@@ -369,7 +369,7 @@ bool WriteTga32(const std::string& path, int w, int h, const std::vector<uint8_t
     return WriteFile(path, EncodeTga(w, h, rgba, 4));
 }
 
-bool WritePngRgba(const std::string& path, const Canvas& cv) {
+std::vector<uint8_t> StraightRgba(const Canvas& cv) {
     std::vector<uint8_t> rgba(size_t(cv.w) * cv.h * 4);
     for (int y = 0; y < cv.h; ++y)
         for (int x = 0; x < cv.w; ++x) {
@@ -382,15 +382,39 @@ bool WritePngRgba(const std::string& path, const Canvas& cv) {
                 p[k] = a8 == 0 ? 0 : uint8_t(std::floor(Clamp01(ch[k] / a) * 255.0 + 0.5));
             p[3] = uint8_t(a8);
         }
+    return rgba;
+}
+
+namespace {
+png_image PngImage(const Canvas& cv) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     img.width = png_uint_32(cv.w);
     img.height = png_uint_32(cv.h);
     img.format = PNG_FORMAT_RGBA;
+    return img;
+}
+} // namespace
+
+bool WritePngRgba(const std::string& path, const Canvas& cv) {
+    const std::vector<uint8_t> rgba = StraightRgba(cv);
+    png_image img = PngImage(cv);
     if (!png_image_write_to_file(&img, path.c_str(), 0, rgba.data(), 0, nullptr)) {
         std::fprintf(stderr, "tarvel-assetgen: cannot write %s: %s\n", path.c_str(), img.message);
         return false;
     }
+    return true;
+}
+
+bool PngBytes(const Canvas& cv, std::vector<uint8_t>* out) {
+    const std::vector<uint8_t> rgba = StraightRgba(cv);
+    png_image img = PngImage(cv);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(img, size, 0, rgba.data(), 0, nullptr)) return false;
+    out->resize(size);
+    if (!png_image_write_to_memory(&img, out->data(), &size, 0, rgba.data(), 0, nullptr))
+        return false;
+    out->resize(size);
     return true;
 }
 

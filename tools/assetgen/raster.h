@@ -218,6 +218,10 @@ bool WriteMaskPair(const std::string& imagePath, const std::string& maskPath, co
 bool WriteTga32(const std::string& path, int w, int h, const std::vector<uint8_t>& rgbaTopDown);
 // A canvas as an 8-bit RGBA PNG with straight (not premultiplied) colour.
 bool WritePngRgba(const std::string& path, const Canvas& cv);
+// The canvas as straight (not premultiplied) 8-bit RGBA, top row first.
+std::vector<uint8_t> StraightRgba(const Canvas& cv);
+// The canvas as the bytes of an RGBA PNG file.
+bool PngBytes(const Canvas& cv, std::vector<uint8_t>* out);
 
 bool MakeDirs(const std::string& dir);
 

@@ -1,0 +1,80 @@
+// The launcher's Windows pieces (platform/launcher.h).
+//
+// A GUI program started from Explorer or a shortcut has no console, and its
+// C runtime's stderr has no file behind it. The launcher's lines then go to a
+// pipe of this process instead, read back and shown in one box before the
+// game starts (they are a few hundred bytes, far from filling it).
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include "platform/launcher.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+
+namespace plat::launch {
+
+namespace {
+std::FILE* g_kept = nullptr; // the pipe's write end, while lines are kept
+HANDLE g_read = nullptr;     // and its read end
+constexpr DWORD kPipeSize = 1 << 16;
+} // namespace
+
+std::filesystem::path ProgramFile() {
+    // The path can be longer than MAX_PATH; the call truncates silently, so
+    // the buffer grows until the answer fits.
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        std::wstring path(size, L'\0');
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0) return {};
+        if (length < size) {
+            path.resize(length);
+            return std::filesystem::path(path);
+        }
+    }
+    return {};
+}
+
+std::FILE* ErrorStream() {
+    if (g_kept) return g_kept;
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (_fileno(stderr) >= 0 && error && error != INVALID_HANDLE_VALUE &&
+        GetFileType(error) != FILE_TYPE_UNKNOWN)
+        return stderr;
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, nullptr, kPipeSize)) return stderr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write), _O_WRONLY | _O_TEXT);
+    std::FILE* file = fd >= 0 ? _fdopen(fd, "w") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            _close(fd);
+        else
+            CloseHandle(write);
+        CloseHandle(read);
+        return stderr;
+    }
+    g_read = read;
+    g_kept = file;
+    return g_kept;
+}
+
+void ShowKeptLines(const char* caption) {
+    if (!g_kept) return;
+    // Closing the stream closes the pipe's only write end, so the read below
+    // ends at what was written.
+    std::fclose(g_kept);
+    g_kept = nullptr;
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(g_read, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    CloseHandle(g_read);
+    g_read = nullptr;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+}
+
+} // namespace plat::launch
