@@ -21,7 +21,7 @@ target_compile_options(tarvel_core PRIVATE
     "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/platform/gl_layer_names.h")
 
 add_library(platform_web STATIC platform/platform_web.cpp platform/gl_layer.cpp
-    platform/input_devices.cpp platform/files.cpp platform/recorder.cpp)
+    platform/input_devices.cpp platform/button_queue.cpp platform/files.cpp platform/recorder.cpp)
 target_include_directories(platform_web PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_executable(tarvel app/main.cpp)

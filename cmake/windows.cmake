@@ -16,7 +16,8 @@ target_compile_definitions(tarvel_core PUBLIC
     "WINGDIAPI=__declspec(dllimport)" APIENTRY=__stdcall CALLBACK=__stdcall)
 target_link_libraries(tarvel_core PUBLIC glu32 opengl32)
 
-add_library(platform_win32 STATIC platform/platform_win32.cpp platform/files.cpp)
+add_library(platform_win32 STATIC platform/platform_win32.cpp platform/button_queue.cpp
+    platform/files.cpp)
 target_include_directories(platform_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(platform_win32 PUBLIC dinput8 dxguid opengl32 gdi32 user32 winmm)
 

@@ -137,7 +137,12 @@ int Acquire(InputDevice* device) {
         return InputFailed;
     BackendPumpInput();
     if (!g_feed.foreground) return InputNotForeground;
-    if (!device->acquired && !keyboard) g_feed.motionX = g_feed.motionY = g_feed.motionZ = 0;
+    if (!device->acquired && !keyboard) {
+        // Acquired afresh: the motion and the buttons start from now, with no
+        // history from while the device was away.
+        g_feed.motionX = g_feed.motionY = g_feed.motionZ = 0;
+        g_feed.buttonQueue.Settle();
+    }
     device->acquired = true;
     return InputOk;
 }
@@ -164,6 +169,7 @@ int ReadDevice(InputDevice* device, int size, void* data) {
         state.lX = g_feed.motionX;
         state.lY = g_feed.motionY;
         state.lZ = g_feed.motionZ;
+        g_feed.buttonQueue.Take(g_feed.buttons); // one transition a button, oldest first
         std::memcpy(state.rgbButtons, g_feed.buttons, 4);
         g_feed.motionX = g_feed.motionY = g_feed.motionZ = 0;
         std::memcpy(data, &state, sizeof state);

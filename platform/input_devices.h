@@ -1,16 +1,18 @@
 // The keyboard and mouse snapshot devices, shared by both SDL backends. A backend
-// feeds the raw state (keys down, buttons down, motion, foreground) into the
-// feed; the devices turn it into snapshots with the acquire/lose rules of a
+// feeds the raw state (keys down, button transitions, motion, foreground) into
+// the feed; the devices turn it into snapshots with the acquire/lose rules of a
 // foreground, non-exclusive device. Internal to platform/.
 #pragma once
 
+#include "platform/button_queue.h"
 #include "platform/platform.h"
 
 namespace plat {
 
 struct InputFeed {
     uint8_t keys[kKeyboardStateSize] = {};         // by PC scan code, 0x80 while down
-    uint8_t buttons[4] = {};                       // 0x80 while down
+    ButtonQueue buttonQueue;                       // transitions not read yet, in order
+    uint8_t buttons[4] = {};                       // as the mouse's last read handed them out
     int32_t motionX = 0, motionY = 0, motionZ = 0; // since the mouse was last read
     bool foreground = true;
 };

@@ -14,8 +14,10 @@
 // The code above this header can't tell which one runs.
 //
 // Supports:
-//   - one window with a client area of an exact size at desktop (0, 0),
-//     framed and resizable, or a borderless popup for fullscreen
+//   - one window with a client area of an exact size, asked for at desktop
+//     (0, 0) (a window manager or compositor may put it elsewhere, and the
+//     player may move it), framed and resizable, or a borderless popup for
+//     fullscreen
 //   - reading the current display mode, switching to an exact width x height
 //     (refused when the display has no such mode) and restoring it
 //   - a pixel-format request (RGBA, double buffer, colour and depth bits),
@@ -24,12 +26,23 @@
 //   - a message queue: size, paint, close (the close box, SIGINT, SIGTERM)
 //     and quit with its code; peek-and-remove without waiting
 //   - a modal message box with one OK button
-//   - the system cursor's display counter (hidden while below 0), the
-//     desktop cursor position (y down), the key state of virtual keys
+//   - the system cursor's display counter (hidden while below 0), the key
+//     state of virtual keys, and the cursor position in desktop pixels
+//     counted from the window's outer top-left corner (frame included), y
+//     down. For a window at desktop (0, 0), or fullscreen, that is the
+//     desktop position the game's layout was made for; counted from the
+//     corner, the same numbers hold wherever the window is (a Wayland
+//     compositor gives no desktop positions at all). A pointer outside the
+//     window reads outside it (negative, or past the size).
 //   - a 32-bit millisecond counter from a monotonic clock, counting from the
-//     program's start and wrapping at 2^32
+//     program's start plus 60000 (a machine booted a minute ago, so the frame
+//     clock's first tick closes its first counting window) and wrapping at
+//     2^32; the scripted backend's counter is the script's own clock
 //   - keyboard and mouse snapshot devices that are acquired, read and lost
-//     when the window loses the foreground
+//     when the window loses the foreground; the mouse's buttons keep every
+//     transition since the last read and hand them out one a read, in order
+//     (16 a button at most, the oldest pairs dropped first), so a click
+//     shorter than a frame reads down in one read and up in the next
 //   - opening a regular file for reading without ever waiting
 //   - one line on the error stream for a failure the game can't show
 // Doesn't support:
@@ -124,7 +137,8 @@ void MessageBox(const char* text, const char* caption);
 // Adds 1 (show) or -1 (hide) to the system cursor's display counter and
 // returns the new count. The cursor is visible while the count is 0 or more.
 int ShowCursor(bool show);
-// The desktop cursor position in pixels, y growing downwards.
+// The cursor position in pixels from the window's outer top-left corner, y
+// growing downwards (the desktop position while the window is at (0, 0)).
 void GetCursorPos(int* x, int* y);
 
 // Virtual keys the game reads.
@@ -141,7 +155,7 @@ enum VirtualKey : int {
 // Bit 0x80 is set while the key is down.
 int16_t GetKeyState(int virtualKey);
 
-// Milliseconds since the program started, wrapping at 2^32.
+// Milliseconds since the program started plus 60000, wrapping at 2^32.
 uint32_t TimeGetTime();
 
 // ---- files and failures ----------------------------------------------------
@@ -200,7 +214,8 @@ enum KeyCode : int {
 };
 
 // The mouse snapshot: relative motion since the last read and four buttons,
-// bit 0x80 set while down. 16 bytes.
+// bit 0x80 set while down (each button's next transition since the last read,
+// or its state when none is waiting). 16 bytes.
 struct MouseState {
     int32_t lX = 0;
     int32_t lY = 0;

@@ -324,7 +324,7 @@ void SetCursor(int x, int y) {
 }
 
 void SetButton(int button, bool down) {
-    if (button >= 0 && button < 4) Feed().buttons[button] = down ? 0x80 : 0;
+    Feed().buttonQueue.Change(button, down);
 }
 
 void SetKey(int scanCode, bool down) {

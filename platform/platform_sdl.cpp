@@ -4,10 +4,12 @@
 // resizable, or borderless at a display mode of its own for fullscreen), SDL's
 // event queue turned into size / paint / close messages (SDL turns SIGINT and
 // SIGTERM into a quit event, which arrives here as a close request), SDL's
-// message box, the system cursor's visibility, the desktop pointer position
-// (from the window's own motion events while the pointer is over it), the
-// keyboard and the mouse buttons as snapshot devices that follow the window's
-// input focus, and a steady millisecond clock. Events are taken from SDL only
+// message box, the system cursor's visibility, the pointer position counted
+// from the window's outer top-left corner (from the window's own motion events
+// while the pointer is over it), the keyboard and the mouse buttons as
+// snapshot devices that follow the window's input focus (every button
+// transition is kept until a read hands it out), and a steady millisecond
+// clock. Events are taken from SDL only
 // in PeekMessage, so every read of one pass of the loop sees the same moment;
 // what the game reads is handed to the recorder (platform/recorder.h) when
 // tarvel --record runs.
@@ -23,7 +25,10 @@
 #include "platform/recorder.h"
 #include "platform/sdl_shared.h"
 
+#include <SDL2/SDL_opengl.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <csignal>
@@ -33,12 +38,19 @@
 #include <new>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace plat {
 namespace {
 
 const auto g_start = std::chrono::steady_clock::now();
+// The counter starts where a machine booted a minute ago would be, so that
+// the frame clock's first tick closes its first counting window at once.
+constexpr uint32_t kClockStartMs = 60000;
+// The title bar that SDL's Wayland decorations (libdecor's cairo plugin)
+// draw above the client area; SDL doesn't report it there.
+constexpr int kWaylandTitleHeight = 24;
 
 constexpr int kVideoAttempts = 20;
 constexpr Uint32 kVideoRetryMs = 50;
@@ -195,7 +207,7 @@ void PumpEvents() {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const int index = ButtonIndex(event.button.button);
-            if (index >= 0) feed.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+            if (index >= 0) feed.buttonQueue.Change(index, event.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
         case SDL_KEYDOWN:
@@ -361,8 +373,31 @@ void DeleteContext(GLContext* context) {
     delete context;
 }
 
+namespace {
+// A compositor blends a window by its pixels' alpha, and the game's blended
+// drawing leaves alpha below 1. The window is opaque: with alpha bits in its
+// format, alpha goes to 1 before the frame is shown, and the GL state stays as
+// the game left it.
+void MakeOpaque() {
+    GLboolean mask[4];
+    GLfloat clear[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+} // namespace
+
 void SwapBuffers(Window* window) {
-    if (window && window->sdl) SDL_GL_SwapWindow(window->sdl);
+    if (!window || !window->sdl) return;
+    if (window->format.alpha > 0 && SDL_GL_GetCurrentContext()) MakeOpaque();
+    SDL_GL_SwapWindow(window->sdl);
 }
 
 // ---- messages ----------------------------------------------------------------------------
@@ -493,6 +528,15 @@ void MessageBox(const char* text, const char* caption) {
             if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0) break;
         }
         stopped = signals.Stopped();
+        if (stopped) {
+            // The signal cut SDL's wait for the box's process short (its
+            // Wayland box doesn't wait again): the killed process is reaped
+            // here, so that none is left behind.
+            const pid_t child = g_boxWatch->child.load();
+            if (child > 0)
+                while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+                }
+        }
     }
     if (stopped) {
         // As if the window's close box had been pressed: the game ends through
@@ -514,16 +558,51 @@ int ShowCursor(bool show) {
     return g_cursorCount;
 }
 
+namespace {
+
+bool OnWayland() {
+    const char* driver = g_videoReady ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver && SDL_strcasecmp(driver, "wayland") == 0;
+}
+
+// The frame's left and top extents around the client area: on X11 the window
+// manager's (_NET_FRAME_EXTENTS, through SDL), on Wayland the title bar SDL's
+// decorations draw above it; 0 where there is no frame (no window manager, a
+// popup, fullscreen).
+void FrameCorner(int* left, int* top) {
+    *left = *top = 0;
+    if (SDL_GetWindowFlags(g_window->sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS)) return;
+    if (SDL_GetWindowBordersSize(g_window->sdl, top, left, nullptr, nullptr) == 0) return;
+    *left = *top = 0;
+    if (OnWayland()) *top = kWaylandTitleHeight;
+}
+
+} // namespace
+
+// The position is counted from the window's outer top-left corner, so the
+// game sees the same numbers wherever the window is put: what a window at
+// desktop (0, 0) reads, which is the design's desktop position.
 void GetCursorPos(int* x, int* y) {
     int gx = 0, gy = 0;
-    if (g_window && g_window->sdl && SDL_GetMouseFocus() == g_window->sdl) {
-        // Over the window the motion events are exact; SDL's global query may
-        // answer from a cache that synthetic (and some real) motion never
-        // refreshes.
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(g_window->sdl, &wx, &wy);
-        gx = wx + g_pointerX;
-        gy = wy + g_pointerY;
+    if (g_window && g_window->sdl) {
+        int left = 0, top = 0;
+        FrameCorner(&left, &top);
+        if (SDL_GetMouseFocus() == g_window->sdl || OnWayland()) {
+            // Over the window (or held by a button dragged out of it) the
+            // motion events are exact; SDL's global query may answer from a
+            // cache that synthetic (and some real) motion never refreshes. A
+            // Wayland compositor tells no position outside the window: the
+            // last one seen stays.
+            gx = left + g_pointerX;
+            gy = top + g_pointerY;
+        } else if (g_videoReady) {
+            // Elsewhere: the desktop position less the frame's corner.
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(g_window->sdl, &wx, &wy);
+            SDL_GetGlobalMouseState(&gx, &gy);
+            gx -= wx - left;
+            gy -= wy - top;
+        }
     } else if (g_videoReady) {
         SDL_GetGlobalMouseState(&gx, &gy);
     }
@@ -539,6 +618,7 @@ int16_t GetKeyState(int virtualKey) {
 uint32_t TimeGetTime() {
     const auto elapsed = std::chrono::steady_clock::now() - g_start;
     const auto ms =
+        kClockStartMs +
         uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     if (rec::g_on) rec::Time(ms);
     return ms;

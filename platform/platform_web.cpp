@@ -12,7 +12,10 @@
 // mouse buttons, the key state and the keyboard snapshot, and the foreground
 // (a blurred or hidden page is in the background); alert() for the message
 // box; the system cursor's counter as the canvas's CSS cursor; a millisecond
-// counter from performance.now(), counted from the program's start; files from
+// counter from performance.now(), counted from the program's start plus 60000
+// as in the other backends; the mouse buttons' transitions kept between two
+// reads (platform/button_queue.h), so a click shorter than a frame is seen;
+// files from
 // the preloaded game folder (options.txt and Data/ at the root of the page's
 // file system); every message-box text and failure the game can't show on the
 // console's error stream, "tarvel: ..."; recording into the page's file
@@ -59,6 +62,9 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr int kMaxWindowSide = 16384;
+// The counter starts as on a machine booted a minute ago, like the other
+// backends': the frame clock's first tick closes its first counting window.
+constexpr uint32_t kClockStartMs = 60000;
 
 const double g_start = emscripten_get_now();
 
@@ -107,7 +113,7 @@ EM_JS(void, tarvel_set_cursor_visible, (int visible), {
 // canvas.
 EM_JS(void, tarvel_quiet_context_menu, (), {
     const canvas = document.querySelector('#canvas');
-    if (canvas) canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    if (canvas) canvas.addEventListener('contextmenu', (event) = > event.preventDefault());
 });
 
 EM_JS(void, tarvel_alert, (const char* text), { alert(UTF8ToString(text)); });
@@ -117,7 +123,7 @@ EM_JS(void, tarvel_alert, (const char* text), { alert(UTF8ToString(text)); });
 EM_ASYNC_JS(void, tarvel_wait_for_frame, (), {
     Module['framesDrawn'] = (Module['framesDrawn'] || 0) + 1;
     if (Module['onFrameDrawn']) Module['onFrameDrawn'](Module['framesDrawn']);
-    await new Promise((resolve) => requestAnimationFrame(resolve));
+    await new Promise((resolve) = > requestAnimationFrame(resolve));
 });
 
 void TrackPointer(const EmscriptenMouseEvent* event) {
@@ -152,7 +158,9 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
     }
     const int index = ButtonIndex(event->button);
     if (index < 0) return EM_FALSE;
-    feed.buttons[index] = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? 0x80 : 0;
+    // Every transition is kept until a read takes it: a click shorter than a
+    // frame (the browser may deliver both halves in one wait) is still seen.
+    feed.buttonQueue.Change(index, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
     return EM_FALSE;
 }
 
@@ -168,26 +176,26 @@ int PcScanCodeOfDomCode(const char* code) {
         const char* dom;
         int scan;
     } kKeys[] = {
-        {"Escape", 0x01},      {"Digit1", 0x02},      {"Digit2", 0x03},       {"Digit3", 0x04},
-        {"Digit4", 0x05},      {"Digit5", 0x06},      {"Digit6", 0x07},       {"Digit7", 0x08},
-        {"Digit8", 0x09},      {"Digit9", 0x0A},      {"Digit0", 0x0B},       {"Minus", 0x0C},
-        {"Equal", 0x0D},       {"Backspace", 0x0E},   {"Tab", 0x0F},          {"KeyQ", 0x10},
-        {"KeyW", 0x11},        {"KeyE", 0x12},        {"KeyR", 0x13},         {"KeyT", 0x14},
-        {"KeyY", 0x15},        {"KeyU", 0x16},        {"KeyI", 0x17},         {"KeyO", 0x18},
-        {"KeyP", 0x19},        {"BracketLeft", 0x1A}, {"BracketRight", 0x1B}, {"Enter", 0x1C},
-        {"ControlLeft", 0x1D}, {"KeyA", 0x1E},        {"KeyS", 0x1F},         {"KeyD", 0x20},
-        {"KeyF", 0x21},        {"KeyG", 0x22},        {"KeyH", 0x23},         {"KeyJ", 0x24},
-        {"KeyK", 0x25},        {"KeyL", 0x26},        {"Semicolon", 0x27},    {"Quote", 0x28},
-        {"Backquote", 0x29},   {"ShiftLeft", 0x2A},   {"Backslash", 0x2B},    {"KeyZ", 0x2C},
-        {"KeyX", 0x2D},        {"KeyC", 0x2E},        {"KeyV", 0x2F},         {"KeyB", 0x30},
-        {"KeyN", 0x31},        {"KeyM", 0x32},        {"Comma", 0x33},        {"Period", 0x34},
-        {"Slash", 0x35},       {"ShiftRight", 0x36},  {"AltLeft", 0x38},      {"Space", 0x39},
-        {"CapsLock", 0x3A},    {"F1", 0x3B},          {"F2", 0x3C},           {"F3", 0x3D},
-        {"F4", 0x3E},          {"F5", 0x3F},          {"F6", 0x40},           {"F7", 0x41},
-        {"F8", 0x42},          {"F9", 0x43},          {"F10", 0x44},          {"F11", 0x57},
-        {"F12", 0x58},         {"ControlRight", 0x9D}, {"AltRight", 0xB8},    {"Home", 0xC7},
-        {"ArrowUp", 0xC8},     {"PageUp", 0xC9},      {"ArrowLeft", 0xCB},    {"ArrowRight", 0xCD},
-        {"End", 0xCF},         {"ArrowDown", 0xD0},   {"PageDown", 0xD1},     {"Insert", 0xD2},
+        {"Escape", 0x01},      {"Digit1", 0x02},       {"Digit2", 0x03},       {"Digit3", 0x04},
+        {"Digit4", 0x05},      {"Digit5", 0x06},       {"Digit6", 0x07},       {"Digit7", 0x08},
+        {"Digit8", 0x09},      {"Digit9", 0x0A},       {"Digit0", 0x0B},       {"Minus", 0x0C},
+        {"Equal", 0x0D},       {"Backspace", 0x0E},    {"Tab", 0x0F},          {"KeyQ", 0x10},
+        {"KeyW", 0x11},        {"KeyE", 0x12},         {"KeyR", 0x13},         {"KeyT", 0x14},
+        {"KeyY", 0x15},        {"KeyU", 0x16},         {"KeyI", 0x17},         {"KeyO", 0x18},
+        {"KeyP", 0x19},        {"BracketLeft", 0x1A},  {"BracketRight", 0x1B}, {"Enter", 0x1C},
+        {"ControlLeft", 0x1D}, {"KeyA", 0x1E},         {"KeyS", 0x1F},         {"KeyD", 0x20},
+        {"KeyF", 0x21},        {"KeyG", 0x22},         {"KeyH", 0x23},         {"KeyJ", 0x24},
+        {"KeyK", 0x25},        {"KeyL", 0x26},         {"Semicolon", 0x27},    {"Quote", 0x28},
+        {"Backquote", 0x29},   {"ShiftLeft", 0x2A},    {"Backslash", 0x2B},    {"KeyZ", 0x2C},
+        {"KeyX", 0x2D},        {"KeyC", 0x2E},         {"KeyV", 0x2F},         {"KeyB", 0x30},
+        {"KeyN", 0x31},        {"KeyM", 0x32},         {"Comma", 0x33},        {"Period", 0x34},
+        {"Slash", 0x35},       {"ShiftRight", 0x36},   {"AltLeft", 0x38},      {"Space", 0x39},
+        {"CapsLock", 0x3A},    {"F1", 0x3B},           {"F2", 0x3C},           {"F3", 0x3D},
+        {"F4", 0x3E},          {"F5", 0x3F},           {"F6", 0x40},           {"F7", 0x41},
+        {"F8", 0x42},          {"F9", 0x43},           {"F10", 0x44},          {"F11", 0x57},
+        {"F12", 0x58},         {"ControlRight", 0x9D}, {"AltRight", 0xB8},     {"Home", 0xC7},
+        {"ArrowUp", 0xC8},     {"PageUp", 0xC9},       {"ArrowLeft", 0xCB},    {"ArrowRight", 0xCD},
+        {"End", 0xCF},         {"ArrowDown", 0xD0},    {"PageDown", 0xD1},     {"Insert", 0xD2},
         {"Delete", 0xD3},
     };
     for (const auto& key : kKeys)
@@ -212,7 +220,8 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
         // Keys and buttons held while the page goes away would stay down.
         InputFeed& feed = Feed();
         std::memset(feed.keys, 0, sizeof feed.keys);
-        std::memset(feed.buttons, 0, sizeof feed.buttons);
+        for (int button = 0; button < ButtonQueue::kButtons; ++button)
+            feed.buttonQueue.Change(button, false);
     }
     SetForeground(foreground);
     return EM_FALSE;
@@ -456,7 +465,7 @@ int16_t GetKeyState(int virtualKey) {
 
 uint32_t TimeGetTime() {
     const double elapsed = emscripten_get_now() - g_start;
-    const auto ms = uint32_t(uint64_t(elapsed < 0 ? 0 : elapsed));
+    const auto ms = kClockStartMs + uint32_t(uint64_t(elapsed < 0 ? 0 : elapsed));
     if (rec::g_on) rec::Time(ms);
     return ms;
 }

@@ -47,6 +47,7 @@ constexpr int kVkLeft = VK_LEFT, kVkUp = VK_UP, kVkRight = VK_RIGHT, kVkDown = V
 #undef VK_RIGHT
 #undef VK_DOWN
 
+#include "platform/button_queue.h"
 #include "platform/platform.h"
 
 #include <cstdarg>
@@ -84,6 +85,13 @@ struct InputSystem {
 
 struct InputDevice {
     IDirectInputDevice8A* device = nullptr;
+    bool mouse = false;
+    // The mouse's buttons: DirectInput's buffered data, every transition in
+    // order, handed out one a read; `fresh` after an Acquire, when the
+    // buttons start from the immediate state.
+    ButtonQueue buttons;
+    bool buffered = false;
+    bool fresh = true;
 };
 
 namespace {
@@ -92,8 +100,13 @@ namespace {
 constexpr int kMaxWindowSide = 16384;
 
 // The counter starts at the program's start, so the game's 32-bit float
-// seconds keep their resolution; it still wraps at 2^32 like the system's.
+// seconds keep their resolution; it still wraps at 2^32 like the system's. It
+// starts at a minute, as on a machine booted a minute ago, so that the frame
+// clock's first tick closes its first counting window at once.
 const DWORD g_startMs = timeGetTime();
+constexpr DWORD kClockStartMs = 60000;
+// Button transitions DirectInput keeps between two reads of the mouse.
+constexpr DWORD kMouseBufferSize = 64;
 
 Window* g_window = nullptr;
 std::deque<Message> g_queue; // what the window procedure turned into the layer's messages
@@ -339,15 +352,24 @@ bool StartRecording(const char* path) {
     return false;
 }
 
-void StopRecording() {}
+void StopRecording() {
+}
 
 int ShowCursor(bool show) {
     return ::ShowCursor(show ? TRUE : FALSE);
 }
 
+// Counted from the window's outer top-left corner, frame included, so the game
+// sees the same numbers wherever the window is put; for a window at desktop
+// (0, 0) (and fullscreen) that is the desktop position itself.
 void GetCursorPos(int* x, int* y) {
     POINT point{};
     if (!::GetCursorPos(&point)) point = POINT{};
+    RECT frame{};
+    if (g_window && g_window->hwnd && GetWindowRect(g_window->hwnd, &frame)) {
+        point.x -= frame.left;
+        point.y -= frame.top;
+    }
     if (x) *x = int(point.x);
     if (y) *y = int(point.y);
 }
@@ -357,7 +379,7 @@ int16_t GetKeyState(int virtualKey) {
 }
 
 uint32_t TimeGetTime() {
-    return uint32_t(timeGetTime() - g_startMs); // modulo 2^32
+    return uint32_t(kClockStartMs + (timeGetTime() - g_startMs)); // modulo 2^32
 }
 
 // ---- input devices ---------------------------------------------------------------------
@@ -381,14 +403,27 @@ int CreateDevice(InputSystem* system, DeviceKind kind, InputDevice** device) {
     const HRESULT result = system->directInput->CreateDevice(
         kind == DeviceKind::Keyboard ? GUID_SysKeyboard : GUID_SysMouse, &created, nullptr);
     if (FAILED(result)) return InputCode(result);
-    *device = new InputDevice{created};
+    *device = new InputDevice;
+    (*device)->device = created;
+    (*device)->mouse = kind == DeviceKind::Mouse;
     return InputOk;
 }
 
 int SetDataFormat(InputDevice* device, DataFormat format) {
     if (!device || !device->device) return InputFailed;
-    return InputCode(device->device->SetDataFormat(format == DataFormat::Keyboard ? &c_dfDIKeyboard
-                                                                                  : &c_dfDIMouse));
+    const int result = InputCode(device->device->SetDataFormat(
+        format == DataFormat::Keyboard ? &c_dfDIKeyboard : &c_dfDIMouse));
+    if (result >= 0 && device->mouse) {
+        // A buffer for the button transitions (set before the device is
+        // acquired). Without one the buttons read as plain snapshots.
+        DIPROPDWORD size{};
+        size.diph.dwSize = sizeof size;
+        size.diph.dwHeaderSize = sizeof size.diph;
+        size.diph.dwHow = DIPH_DEVICE;
+        size.dwData = kMouseBufferSize;
+        device->buffered = SUCCEEDED(device->device->SetProperty(DIPROP_BUFFERSIZE, &size.diph));
+    }
+    return result;
 }
 
 int SetCooperativeLevel(InputDevice* device, Window* window, int flags) {
@@ -398,7 +433,9 @@ int SetCooperativeLevel(InputDevice* device, Window* window, int flags) {
 
 int Acquire(InputDevice* device) {
     if (!device || !device->device) return InputFailed;
-    return InputCode(device->device->Acquire());
+    const HRESULT result = device->device->Acquire();
+    if (result == DI_OK) device->fresh = true; // S_FALSE: it was acquired already
+    return InputCode(result);
 }
 
 int Unacquire(InputDevice* device) {
@@ -406,9 +443,44 @@ int Unacquire(InputDevice* device) {
     return InputCode(device->device->Unacquire());
 }
 
+namespace {
+
+// The transitions DirectInput buffered since the last read, into the queue;
+// false when some were lost (the buffer overflowed) or there is no buffer.
+bool DrainButtons(InputDevice* device) {
+    if (!device->buffered) return false;
+    DIDEVICEOBJECTDATA items[kMouseBufferSize];
+    for (;;) {
+        DWORD count = kMouseBufferSize;
+        const HRESULT result = device->device->GetDeviceData(sizeof items[0], items, &count, 0);
+        if (FAILED(result)) return false;
+        for (DWORD i = 0; i < count; ++i) {
+            const DWORD offset = items[i].dwOfs;
+            if (offset >= DIMOFS_BUTTON0 && offset <= DIMOFS_BUTTON3)
+                device->buttons.Change(int(offset - DIMOFS_BUTTON0), items[i].dwData & 0x80);
+        }
+        if (result == DI_BUFFEROVERFLOW) return false;
+        if (count < kMouseBufferSize) return true;
+    }
+}
+
+} // namespace
+
 int GetDeviceState(InputDevice* device, int size, void* data) {
     if (!device || !device->device || !data || size <= 0) return InputFailed;
-    return InputCode(device->device->GetDeviceState(DWORD(size), data));
+    const bool complete = device->mouse && DrainButtons(device);
+    const int result = InputCode(device->device->GetDeviceState(DWORD(size), data));
+    if (result < 0 || !device->mouse || size != int(sizeof(MouseState))) return result;
+    MouseState* state = static_cast<MouseState*>(data);
+    // Fresh from an Acquire, or with transitions lost, the buttons start from
+    // the immediate state. Otherwise the immediate state only adds a
+    // transition the buffer hasn't shown yet (its event then changes nothing).
+    if (device->fresh || !complete) device->buttons.Settle();
+    device->fresh = false;
+    for (int b = 0; b < ButtonQueue::kButtons; ++b)
+        device->buttons.Change(b, state->rgbButtons[b] & 0x80);
+    device->buttons.Take(state->rgbButtons);
+    return result;
 }
 
 } // namespace plat

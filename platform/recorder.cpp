@@ -402,6 +402,8 @@ void DeviceRead(bool keyboard, int result) {
     if (result == InputLost) return; // says nothing about a failing device
     bool& fails = keyboard ? S().pass.keyboardFails : S().pass.mouseFails;
     fails = result < 0;
+    // The buttons as this read handed them out (one transition each).
+    if (!keyboard && result >= 0) std::memcpy(S().pass.buttons, Feed().buttons, 4);
 }
 
 void Box(const char* text) {

@@ -34,10 +34,12 @@ void AdvanceTime(uint32_t ms);
 // time); later calls answer the last. SetTime and AdvanceTime drop the rest.
 void QueueTimes(const std::vector<uint32_t>& reads);
 uint32_t Time();
-void SetCursor(int x, int y);          // desktop pixels, y down; the mouse device sees the motion
-void SetButton(int button, bool down); // 0 left, 1 right, 2 middle, 3 fourth
-void SetKey(int scanCode, bool down);  // KEY_*; arrows and W, A, S, D also set the virtual keys
-void SetFocus(bool foreground);        // losing it unacquires every device
+void SetCursor(int x, int y); // desktop pixels, y down; the mouse device sees the motion
+// 0 left, 1 right, 2 middle, 3 fourth. Each change is a transition the mouse's
+// reads hand out one a read, in order, as a real mouse's are.
+void SetButton(int button, bool down);
+void SetKey(int scanCode, bool down); // KEY_*; arrows and W, A, S, D also set the virtual keys
+void SetFocus(bool foreground);       // losing it unacquires every device
 
 // ---- window messages -------------------------------------------------------
 void PostClose();

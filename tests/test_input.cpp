@@ -1,6 +1,7 @@
 // The input manager on the scripted machine: device opening and its failures,
 // snapshots and button edges, focus loss, the cursor offset, and the cursor
 // sprite drawn into a real GL context from fixture art.
+#include "button_cases.h"
 #include "input/InputManager.h"
 #include "support/game_harness.h"
 
@@ -198,12 +199,33 @@ TEST_F(InputTest, HeldAcrossPollsGivesOneEdgeEachWay) {
     EXPECT_EQ(PollLeft(), Up);
 }
 
-TEST_F(InputTest, ClickBetweenTwoPollsIsNeverSeen) {
+// Every transition between two polls is handed out, one a poll, in order
+// (tests/button_cases.h); the other buttons stay as they were.
+TEST_F(InputTest, TransitionsBetweenPollsAreReadOneAPoll) {
     Init();
+    for (const button_cases::Case& c : button_cases::Table())
+        for (int button : {0, 2}) {
+            plat::script::SetButton(button, false);
+            while (input.Poll() && (input.mouseState.rgbButtons[button] & 0x80)) {
+            }
+            const std::string seen = button_cases::Play(
+                c, [&](bool down) { plat::script::SetButton(button, down); },
+                [&] {
+                    EXPECT_TRUE(input.Poll());
+                    EXPECT_EQ(input.MouseButtonState(1), Up);
+                    return (input.mouseState.rgbButtons[button] & 0x80) != 0;
+                });
+            EXPECT_EQ(seen, c.reads) << c.name << ", button " << button;
+        }
+    // A click between two polls makes the edges the screens act on.
+    plat::script::SetButton(0, false);
+    plat::script::SetButton(2, false);
+    PollLeft();
     PollLeft();
     plat::script::SetButton(0, true);
     plat::script::SetButton(0, false);
-    EXPECT_EQ(PollLeft(), Up);
+    EXPECT_EQ(PollLeft(), Pressed);
+    EXPECT_EQ(PollLeft(), Released);
     EXPECT_EQ(PollLeft(), Up);
 }
 

@@ -113,9 +113,11 @@ TEST_F(MenuTest, NoItemsAndNoInputDuringTheStaticAndTheFrameAfter) {
     ToPage(game); // page built at 2.5 s
     Over(2);
     // 2.75 .. 4.5 s: static; 4.75 s: neither static nor preview. Presses over
-    // the top item all the while, every other frame.
+    // the top item all the while, every other frame (frame 1 reads the release
+    // of the press that built the page, each later release is read by the
+    // frame after its press).
     for (int frame = 1; frame <= 9; ++frame) {
-        if (frame % 2)
+        if (frame % 2 && frame > 1)
             Press(game);
         else
             game.Frame(kStep);

@@ -341,6 +341,10 @@ void Play(harness::Game& game, std::vector<PassState>* states) {
     frames(2);
     click(1); // the selector
     frames(10);
+    // A double click between two passes: the game reads it over four, and
+    // so does the replay.
+    for (bool down : {true, false, true, false}) script::SetButton(1, down);
+    frames(6);
 }
 
 TEST(Recorder, ReplayGivesEveryPassBack) {

@@ -14,6 +14,7 @@ play=(
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl1 libegl-dev
     libfreetype-dev fonts-dejavu-core
     libpng-dev
+    libdecor-0-plugin-1-cairo
 )
 package=(dpkg-dev file)
 test=(
@@ -22,6 +23,7 @@ test=(
     libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
+    openbox weston zenity stress-ng
 )
 # The Windows program and its end-to-end run (test set): the mingw-w64 cross
 # compiler with the Win32, WGL and DirectInput headers and import libraries,

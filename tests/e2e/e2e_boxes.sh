@@ -15,9 +15,13 @@ source "$(dirname "$0")/lib.sh"
 e2e_require Xvfb xwininfo xdpyinfo
 e2e_require_data "$game_dir"
 
-# 1. No core fonts: no box, the line, the game as after OK.
+# 1. No core fonts: no box, the line, the game as after OK. SDL would show its
+# box through a dialog program (zenity) where it finds one, so the game's PATH
+# has none.
 e2e_start_xvfb 800x600x24 -fp built-ins
+E2E_GAME_PATH=$E2E_WORK/no-dialog-program
 e2e_start_game "$tarvel" "$(e2e_game_folder boxless "abc 800 600" "$game_dir")"
+E2E_GAME_PATH=
 e2e_wait_window || e2e_fail "box-less server: no game window"
 xwininfo -name Error >/dev/null 2>&1 && e2e_fail "box-less server: a box after all"
 read -r x y w h < <(e2e_geometry "Tarvel v0.1")

@@ -22,7 +22,8 @@
 #   e2e_start_game BINARY FOLDER [ARG...]
 #                               start BINARY with ARGs in FOLDER on $DISPLAY; its
 #                               pid in E2E_GAME_PID, its stderr in the file
-#                               E2E_GAME_ERR
+#                               E2E_GAME_ERR; E2E_GAME_PATH, when set, is the
+#                               game's PATH (where it looks for a dialog program)
 #   e2e_wait_window [NAME] [SECONDS]
 #                               wait until a window NAME (default "Tarvel v0.1")
 #                               exists (default $E2E_TIMEOUT s)
@@ -62,8 +63,8 @@
 #                               runs, its captures in order) until the screen's
 #                               W x H piece at (X, Y) is close to RGB; fails the
 #                               test (naming WHAT) when E2E_TIMEOUT passes first
-#   e2e_press [BUTTON]          a press of BUTTON (default 1) that lasts a few
-#                               frames, as a person's does
+#   e2e_press [BUTTON]          a press of BUTTON (default 1), however short:
+#                               the game sees every press and release
 #   e2e_drag X Y Y1...          press at (X, Y), move through (X, Y1)... 50 ms
 #                               apart, release
 #   e2e_expect_exit WHAT CODE   wait for the game to end (fail naming WHAT if it
@@ -164,7 +165,7 @@ e2e_start_game() {
     shift 2
     E2E_GAMES=$((E2E_GAMES + 1))
     E2E_GAME_ERR=$E2E_WORK/game-$E2E_GAMES.err
-    (cd "$folder" && exec "$binary" "$@" 2>"$E2E_GAME_ERR") &
+    (cd "$folder" && PATH=${E2E_GAME_PATH:-$PATH} exec "$binary" "$@" 2>"$E2E_GAME_ERR") &
     E2E_GAME_PID=$!
     E2E_PIDS+=("$E2E_GAME_PID")
 }
@@ -311,10 +312,11 @@ e2e_wait_area() {
 }
 
 e2e_press() {
-    xdotool mousedown "${1:-1}"
-    sleep 0.08
-    xdotool mouseup "${1:-1}"
-    sleep 0.08
+    # Down and up back to back: the game reads every transition, one a frame,
+    # however short the press was. The pause after it is the game's time to
+    # draw what the press did.
+    xdotool mousedown "${1:-1}" mouseup "${1:-1}"
+    sleep 0.1
 }
 
 e2e_drag() {
