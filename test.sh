@@ -8,7 +8,8 @@
 #      and LeakSanitizer (clang) and runs it (without the Xvfb runs);
 #   4. a short libFuzzer run over the image readers;
 #   5. tarvel.exe cross-built for Windows with mingw-w64 and its zip played
-#      under Wine on Xvfb.
+#      under Wine on Xvfb;
+#   6. the page built with Emscripten and played in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -23,7 +24,7 @@ export TARVEL_REQUIRE_ALL=1
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE wine
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE "wine|web"
 
 echo "== sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
@@ -59,3 +60,10 @@ started=$SECONDS
 cmake --build build -j"$jobs" --target tarvel-win64-zip
 ctest --test-dir build --output-on-failure --timeout 300 -L wine
 echo "Windows build and Wine run: $((SECONDS - started)) s"
+
+echo "== the page in a browser"
+# The page (build/web/tarvel-web and its zip) and the browser test.
+started=$SECONDS
+cmake --build build -j"$jobs" --target tarvel-web
+ctest --test-dir build --output-on-failure --timeout 300 -L web
+echo "Page build and browser run: $((SECONDS - started)) s"

@@ -54,3 +54,16 @@ ExternalProject_Add(tarvel-web
     INSTALL_COMMAND ""
     EXCLUDE_FROM_ALL ON
     DEPENDS game_data)
+
+# The page in headless Chromium (labels "e2e" and "web"): build the page
+# first; test.sh's web stage does both.
+find_program(TARVEL_CHROMIUM NAMES chromium chromium-browser)
+find_program(TARVEL_FILE_PACKAGER NAMES file_packager file_packager.py
+    PATHS ${emscripten_root}/tools /usr/share/emscripten/tools NO_DEFAULT_PATH)
+if(BUILD_TESTING AND TARGET tarvel-replay)
+    add_test(NAME web_e2e COMMAND bash ${CMAKE_SOURCE_DIR}/tests/web/web_e2e.sh
+        ${TARVEL_WEB_BUILD}/tarvel-web $<TARGET_FILE:tarvel-replay> ${TARVEL_GAME_DIR})
+    set_tests_properties(web_e2e PROPERTIES
+        ENVIRONMENT "CHROMIUM=${TARVEL_CHROMIUM};FILE_PACKAGER=${TARVEL_FILE_PACKAGER};SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+        LABELS "e2e;web" TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()

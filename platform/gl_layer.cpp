@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef glBegin
+#error "the GL layer calls the real GL: build it without gl_layer_names.h"
+#endif
+
 namespace gll {
 namespace {
 

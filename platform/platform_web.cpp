@@ -91,11 +91,13 @@ void Report(const char* format, ...) {
 
 // ---- the page's events -------------------------------------------------------
 
+// The page's side, in JavaScript (clang-format would break its syntax).
+// clang-format off
 // The canvas's top-left corner in client pixels and its scale from CSS
 // pixels to canvas pixels (1 while the page shows it at its own size).
 EM_JS(void, tarvel_canvas_origin, (double* out), {
     const canvas = document.querySelector('#canvas');
-    const rect = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0, width : 0};
+    const rect = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, width: 0};
     const scale = canvas && rect.width > 0 ? canvas.width / rect.width : 1;
     HEAPF64[out >> 3] = rect.left;
     HEAPF64[(out >> 3) + 1] = rect.top;
@@ -113,7 +115,7 @@ EM_JS(void, tarvel_set_cursor_visible, (int visible), {
 // canvas.
 EM_JS(void, tarvel_quiet_context_menu, (), {
     const canvas = document.querySelector('#canvas');
-    if (canvas) canvas.addEventListener('contextmenu', (event) = > event.preventDefault());
+    if (canvas) canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
 });
 
 EM_JS(void, tarvel_alert, (const char* text), { alert(UTF8ToString(text)); });
@@ -123,8 +125,10 @@ EM_JS(void, tarvel_alert, (const char* text), { alert(UTF8ToString(text)); });
 EM_ASYNC_JS(void, tarvel_wait_for_frame, (), {
     Module['framesDrawn'] = (Module['framesDrawn'] || 0) + 1;
     if (Module['onFrameDrawn']) Module['onFrameDrawn'](Module['framesDrawn']);
-    await new Promise((resolve) = > requestAnimationFrame(resolve));
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
 });
+
+// clang-format on
 
 void TrackPointer(const EmscriptenMouseEvent* event) {
     double origin[3];
