@@ -280,6 +280,26 @@ async function playWithoutOptions(browser, base) {
     await page.close();
 }
 
+// index.html?record records the run into the page's memory, as --record
+// does, and offers it as a download.
+async function recordIntoThePage(browser, base) {
+    const dialogs = [], errors = [];
+    const page = await openPage(browser, base + '/?record', dialogs, errors);
+    await capture(page, 3);
+    const recording = await page.evaluate(() => {
+        const link = document.getElementById('record');
+        link.click(); // the link gets the file's bytes as its address
+        return { text: window.Module.FS.readFile('/tarvel.replay', { encoding: 'utf8' }),
+            shown: getComputedStyle(link).display !== 'none', href: link.href };
+    });
+    check(/^options 800 600 200 24 0$/m.test(recording.text) && /^window 800 600 framed$/m.test(recording.text),
+        '?record writes the run into the page\'s memory', JSON.stringify(recording.text.slice(0, 120)));
+    check(recording.shown && recording.href.startsWith('blob:'), 'and the page offers it as a download',
+        recording.href);
+    check(errors.length === 0, 'nothing on the error stream while recording', errors.join(' | '));
+    await page.close();
+}
+
 // A copy of the page whose preloaded folder lacks options.txt.
 function pageWithoutOptions() {
     const dir = path.join(scratch, 'no-options');
@@ -313,6 +333,7 @@ try {
     const base = (server) => `http://127.0.0.1:${server.address().port}`;
     await playThePath(browser, base(servers[0]));
     await playWithoutOptions(browser, base(servers[1]));
+    await recordIntoThePage(browser, base(servers[0]));
 } catch (error) {
     check(false, 'the page played to the end', String(error && error.stack || error));
 } finally {
