@@ -6,14 +6,27 @@
 #      context, end-to-end runs of the real binary under Xvfb, the short soak;
 #   3. builds the suite again with AddressSanitizer, UndefinedBehaviorSanitizer
 #      and LeakSanitizer (clang) and runs it (without the Xvfb runs);
-#   4. a short libFuzzer run over the image readers;
+#   4. a short libFuzzer run over the image readers and the replay script
+#      language;
 #   5. tarvel.exe cross-built for Windows with mingw-w64 and its zip played
-#      under Wine on Xvfb;
-#   6. the page built with Emscripten and played in headless Chromium.
+#      under Wine on Xvfb (on an amd64 host: elsewhere it is built, not played);
+#   6. the page built with Emscripten and played in headless Chromium;
+#   7. with --arm64 only (amd64 hosts): the arm64 package, cross-built, and its
+#      replay under qemu-user checked against this host's (tests/arm64_check.sh,
+#      30 to 70 s more).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 jobs=$(nproc)
+arm64=0
+case "${1:-}" in
+"") ;;
+--arm64) arm64=1 ;;
+*)
+    echo "usage: $0 [--arm64]" >&2
+    exit 2
+    ;;
+esac
 
 tools/install-deps.sh --test
 # Everything the tests need is installed now: a test that finds a GL context,
@@ -46,7 +59,7 @@ fi
 CC=clang-19 CXX=clang++-19 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
     -DTARVEL_SANITIZE=ON -DTARVEL_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE "e2e|package"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 600 -LE "e2e|package|guide"
 
 if [ -x tests/fuzz/run_fuzz.sh ]; then
     echo "== fuzzing"
@@ -58,8 +71,13 @@ echo "== Windows build under Wine"
 # zip's tarvel.exe through the end-to-end checks under Wine.
 started=$SECONDS
 cmake --build build -j"$jobs" --target tarvel-win64-zip
-ctest --test-dir build --output-on-failure --timeout 300 -L wine
-echo "Windows build and Wine run: $((SECONDS - started)) s"
+host=$(dpkg --print-architecture)
+if [ "$host" = amd64 ]; then
+    ctest --test-dir build --output-on-failure --timeout 300 -L wine
+    echo "Windows build and Wine run: $((SECONDS - started)) s"
+else
+    echo "Windows build made (build/win64/tarvel-0.1-win64.zip); not played: x86-64 Wine can't run on this $host host"
+fi
 
 echo "== the page in a browser"
 # The page (build/web/tarvel-web and its zip) and the browser test.
@@ -67,3 +85,8 @@ started=$SECONDS
 cmake --build build -j"$jobs" --target tarvel-web
 ctest --test-dir build --output-on-failure --timeout 300 -L web
 echo "Page build and browser run: $((SECONDS - started)) s"
+
+if [ $arm64 -eq 1 ]; then
+    echo "== arm64 package under qemu"
+    tests/arm64_check.sh
+fi

@@ -63,7 +63,7 @@ void ReadOptionsFile() {
     // Only a regular file is read: a folder of that name has nothing in it to
     // read, and a FIFO or a device would keep the game waiting, so they count
     // as a file that can't be opened.
-    FILE* file = plat::OpenReadFile("options.txt");
+    FILE* file = plat::OpenReadFile(plat::OptionsFilePath());
     if (!file) {
         plat::MessageBox("Can't Open Options file, reverting to defaults.", "Error");
         return;

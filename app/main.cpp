@@ -1,9 +1,11 @@
-// The launcher: the command line, then the game folder, then WinMain. The game
-// itself reads options.txt and Data/ from the working directory, so every
+// The launcher: the command line, then the game folder and its settings file,
+// then WinMain. The game itself reads Data/ (and options.txt, unless the
+// launcher names another settings file) from the working directory, so every
 // option that picks a folder does it by changing into it first.
 #include "app/Application.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -19,6 +21,7 @@ namespace fs = std::filesystem;
 
 struct Launch {
     const char* gameDir = nullptr; // --game
+    const char* options = nullptr; // --options
     bool help = false;
     bool version = false;
     const char* record = nullptr; // --record
@@ -34,21 +37,44 @@ struct Option {
 const Option kOptions[] = {
     {"--game", "DIR", "play the game folder DIR (its options.txt and Data/)",
      [](Launch& l, const char* value) { l.gameDir = value; }},
-    {"--record", "FILE", "write the run to FILE as a replay script (tarvel-replay plays it)",
+    {"--options", "FILE", "read the settings from FILE instead of options.txt",
+     [](Launch& l, const char* value) { l.options = value; }},
+    {"--record", "FILE", "write the run to FILE as a replay script",
      [](Launch& l, const char* value) { l.record = value; }},
     {"--help", nullptr, "show this help and exit", [](Launch& l, const char*) { l.help = true; }},
     {"--version", nullptr, "print the version and exit",
      [](Launch& l, const char*) { l.version = true; }},
 };
 
+// GNU's short forms of the two flags every program has.
+const struct {
+    const char* shortName;
+    const char* name;
+} kShortForms[] = {{"-h", "--help"}, {"-V", "--version"}};
+
+const char* ShortFormOf(const char* name) {
+    for (const auto& form : kShortForms)
+        if (std::strcmp(form.name, name) == 0) return form.shortName;
+    return nullptr;
+}
+
+const char* LongFormOf(const char* arg) {
+    for (const auto& form : kShortForms)
+        if (std::strcmp(form.shortName, arg) == 0) return form.name;
+    return arg;
+}
+
 void PrintUsage(std::FILE* out) {
     std::fprintf(out, "usage: tarvel [OPTION]...\n"
                       "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
-                      "directory, or else the game folder installed with the program.\n\n");
+                      "directory, or else the game folder installed with the program (with\n"
+                      "the player's own ~/.config/tarvel/options.txt when there is one).\n\n");
     for (const Option& option : kOptions) {
         std::string left = option.name;
+        if (const char* shortName = ShortFormOf(option.name))
+            left = std::string(shortName) + ", " + left;
         if (option.value) left += std::string(" ") + option.value;
-        std::fprintf(out, "  %-14s %s\n", left.c_str(), option.help);
+        std::fprintf(out, "  %-16s %s\n", left.c_str(), option.help);
     }
 }
 
@@ -56,7 +82,7 @@ void PrintUsage(std::FILE* out) {
 // or a missing value. "--name value" and "--name=value" both work.
 bool Parse(int argc, char** argv, Launch& launch) {
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
+        const char* arg = LongFormOf(argv[i]);
         const char* equals = std::strchr(arg, '=');
         const size_t nameLength = equals ? size_t(equals - arg) : std::strlen(arg);
         const Option* found = nullptr;
@@ -82,6 +108,11 @@ bool Parse(int argc, char** argv, Launch& launch) {
                 std::fprintf(stderr, "tarvel: %s needs %s\n", found->name, found->value);
                 return false;
             }
+            if (!*value) {
+                std::fprintf(stderr, "tarvel: %s needs %s, not an empty name\n", found->name,
+                             found->value);
+                return false;
+            }
         }
         found->apply(launch, value);
     }
@@ -97,22 +128,80 @@ fs::path BinaryFolder(const char* argv0) {
     return binary.parent_path();
 }
 
-// With no Data/ here, the game folder that belongs to the binary: the
-// installed share/tarvel/ beside bin/, or game/ beside a build tree's binary.
+// True when DIR holds a game folder's own files: Data/ or options.txt.
+bool HoldsGame(const fs::path& dir) {
+    std::error_code error;
+    return fs::is_directory(dir / "Data", error) || fs::exists(dir / "options.txt", error);
+}
+
+// The game folder installed with the binary: share/games/tarvel beside the
+// folder of the binary (/usr/games/tarvel, /usr/share/games/tarvel). Empty
+// when the binary's folder can't be told.
+fs::path InstalledFolder(const char* argv0) {
+    const fs::path folder = BinaryFolder(argv0);
+    if (folder.empty()) return {};
+    return folder.parent_path() / "share" / "games" / "tarvel";
+}
+
+bool IsFolder(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return !a.empty() && !b.empty() && fs::equivalent(a, b, error);
+}
+
+// With neither Data/ nor options.txt here, the game folder that belongs to
+// the binary: the installed one, or game/ beside a build tree's binary. The
+// line saying so is for a player at a terminal; a desktop's launch keeps
+// stderr for real failures.
 void FindGameFolder(const char* argv0) {
     std::error_code error;
-    if (fs::is_directory("Data", error)) return;
-    const fs::path folder = BinaryFolder(argv0);
-    if (folder.empty()) return;
-    for (const fs::path& candidate : {folder.parent_path() / "share" / "tarvel", folder / "game"}) {
+    if (HoldsGame(".")) return;
+    const fs::path installed = InstalledFolder(argv0);
+    if (installed.empty()) return;
+    const fs::path buildTree = BinaryFolder(argv0) / "game";
+    for (const fs::path& candidate : {installed, buildTree}) {
         if (!fs::is_directory(candidate / "Data", error)) continue;
         const fs::path chosen = fs::weakly_canonical(candidate, error);
         fs::current_path(chosen, error);
         if (error) continue;
-        std::fprintf(stderr, "tarvel: no Data/ folder here; playing the game folder %s\n",
-                     chosen.string().c_str());
+        if (plat::StderrIsTerminal())
+            std::fprintf(stderr,
+                         "tarvel: no Data/ or options.txt here; playing the game folder %s\n",
+                         chosen.string().c_str());
         return;
     }
+}
+
+// The player's own settings: $XDG_CONFIG_HOME/tarvel/options.txt, or
+// ~/.config/tarvel/options.txt (a relative XDG_CONFIG_HOME counts as unset).
+// Empty when neither variable gives a folder.
+fs::path UserOptionsFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && fs::path(config).is_absolute())
+        return fs::path(config) / "tarvel" / "options.txt";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return fs::path(home) / ".config" / "tarvel" / "options.txt";
+    return {};
+}
+
+// The settings file for this run, decided once the game folder is the
+// working directory: --options FILE (taken from the folder the player started
+// in); else, when the installed folder is played, the player's own file if
+// there is one; else the folder's options.txt. The game never writes any.
+std::string ChooseOptionsFile(const std::string& given, const char* argv0) {
+    if (!given.empty()) return given;
+    std::error_code error;
+    if (!IsFolder(fs::current_path(error), InstalledFolder(argv0))) return {};
+    const fs::path own = UserOptionsFile();
+    if (own.empty() || !fs::exists(own, error)) return {};
+    return own.string();
+}
+
+// A path the player gave, made absolute before the game changes folder.
+std::string FromStartFolder(const char* path) {
+    if (!path) return {};
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return error ? std::string(path) : absolute.string();
 }
 
 } // namespace
@@ -131,14 +220,11 @@ int main(int argc, char** argv) {
         std::printf("Tarvel %s\n", TARVEL_VERSION);
         return 0;
     }
-    // A relative FILE names a file in the folder the player started from, not
-    // in the game folder the game changes into.
-    std::string recordPath;
-    if (launch.record) {
-        std::error_code error;
-        recordPath = fs::absolute(launch.record, error).string();
-        if (error) recordPath = launch.record;
-    }
+    // Opened here, so that a relative FILE names a file in the folder the
+    // player started from, not in the game folder the game changes into. A
+    // failure leaves its line on stderr and the game plays on.
+    const bool recording = launch.record && plat::OpenRecording(launch.record);
+    const std::string optionsPath = FromStartFolder(launch.options);
     if (launch.gameDir) {
         std::error_code error;
         fs::current_path(launch.gameDir, error);
@@ -150,8 +236,8 @@ int main(int argc, char** argv) {
     } else {
         FindGameFolder(argc > 0 ? argv[0] : nullptr);
     }
-    // A failure leaves its line on stderr and the game plays on.
-    if (!recordPath.empty()) plat::StartRecording(recordPath.c_str());
+    plat::SetOptionsFilePath(ChooseOptionsFile(optionsPath, argc > 0 ? argv[0] : nullptr).c_str());
+    if (recording) plat::BeginRecording();
     static const char instanceToken = 0; // stands for the module handle
     return WinMain(&instanceToken, nullptr, nullptr, 0);
 }

@@ -201,6 +201,24 @@ constexpr uint64_t kMaxBlock = uint64_t(1) << 62;
 
 } // namespace
 
+void TextureManager::HintCompressed(int imageType) {
+    // 9, 10 and 11 are the run-length encoded forms of types 1, 2 and 3.
+    if (imageType >= 9 && imageType <= 11)
+        std::snprintf(artHint, sizeof artHint, "RLE-compressed TGA: save uncompressed");
+}
+
+void TextureManager::HintSides(uint32_t width, uint32_t height, uint32_t largest) {
+    // The nearest sides that would load, rounded up, as the example.
+    auto up = [largest](uint32_t n) {
+        uint32_t power = 2;
+        while (power < n && power < largest) power *= 2;
+        return power;
+    };
+    std::snprintf(artHint, sizeof artHint,
+                  "%u x %u: width and height must be powers of two (e.g. %u x %u)", unsigned(width),
+                  unsigned(height), unsigned(up(width)), unsigned(up(height)));
+}
+
 bool TextureManager::IsPowerOfTwo(int n) {
     return n >= 2 && (n & (n - 1)) == 0;
 }
@@ -254,6 +272,8 @@ uint8_t* TextureManager::ReadBmp(const char* path, int* width, int* height, int*
     const int h = int(Le32(header + 22));
     if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h)) {
         SetStatus("ERROR : Improper Dimension");
+        // A negative height is a top-down bitmap, whose sides may be fine.
+        if (w > 0 && h > 0) HintSides(uint32_t(w), uint32_t(h), uint32_t(1) << 30);
         return nullptr;
     }
     const uint32_t bitsPerPixel = Le16(header + 28);
@@ -328,6 +348,7 @@ uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int*
     const uint8_t imageType = header[2];
     if (imageType != 2 && imageType != 3) {
         SetStatus("ERROR : Unsuported Image Type (Color Depth or Compression)");
+        HintCompressed(imageType);
         return nullptr;
     }
     if (got < sizeof header || fileSize < int64_t(sizeof header)) {
@@ -345,6 +366,9 @@ uint8_t* TextureManager::ReadTga(const char* path, int* width, int* height, int*
     }
     if (!IsPowerOfTwo(w) || !IsPowerOfTwo(h)) {
         SetStatus("ERROR : Improper Dimension");
+        // The file's sides as stored (16 bits each); 16384 is the largest
+        // power of two the signed fields take.
+        HintSides(Le16(header + 12), Le16(header + 14), 16384);
         return nullptr;
     }
 

@@ -14,7 +14,7 @@ namespace {
 TextureManager* g_textureManager = nullptr;
 }
 
-TextureManager::TextureManager() : statusText{}, slotCount(0), slots(nullptr) {
+TextureManager::TextureManager() : statusText{}, slotCount(0), slots(nullptr), artHint{} {
 }
 
 TextureManager* TextureManager::Instance() {
@@ -83,11 +83,15 @@ TextureManager::ImageKind TextureManager::KindOfPath(const char* path, char endi
 void TextureManager::ReportFailedLoad(const char* path) {
     if (!reportedFailures.insert(path).second) return;
     // The reader's messages name the file, except those about its contents.
-    char line[sizeof statusText + 1024];
+    char line[sizeof statusText + sizeof artHint + 1024];
     if (*path && std::strstr(statusText, path))
         std::snprintf(line, sizeof line, "%s", statusText);
     else
         std::snprintf(line, sizeof line, "[%.1000s] %s", path, statusText);
+    if (*artHint) {
+        const size_t used = std::strlen(line);
+        std::snprintf(line + used, sizeof line - used, " - %s", artHint);
+    }
     plat::ReportFailure(line);
 }
 
@@ -100,6 +104,7 @@ int TextureManager::LoadTexture(const char* path, int textureId, bool buildMipma
 
 int TextureManager::Load(const char* path, int textureId, bool buildMipmaps) {
     SetStatus("Beginning to Loading [%s]", path);
+    artHint[0] = 0;
 
     char ending[4];
     const ImageKind kind = KindOfPath(path, ending);

@@ -11,6 +11,11 @@ public:
     char statusText[80]; // the last step's one-line message
     int32_t slotCount;   // entries in the slot table
     int32_t* slots;      // texture names in use, -1 for a free entry
+    // What to do about the last failed load when it is one of the common art
+    // mistakes (an RLE file, sides that aren't powers of two); empty
+    // otherwise. It goes on the failure's line beside statusText, which keeps
+    // the reader's fixed message.
+    char artHint[128];
     // Paths whose failed load has gone to the error stream: one line per
     // file, however often it is asked for.
     std::set<std::string> reportedFailures;
@@ -64,4 +69,7 @@ private:
     // The failure in statusText, once per path, as one line on the error stream.
     void ReportFailedLoad(const char* path);
     void SetStatus(const char* format, ...);
+    // The art-mistake hints of the readers.
+    void HintCompressed(int imageType);
+    void HintSides(uint32_t width, uint32_t height, uint32_t largest);
 };

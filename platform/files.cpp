@@ -3,8 +3,11 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -37,6 +40,26 @@ std::FILE* OpenReadFile(const char* path) {
     std::FILE* file = fdopen(fd, "rb");
     if (!file) close(fd);
     return file;
+#endif
+}
+
+namespace {
+std::string g_optionsPath = "options.txt";
+} // namespace
+
+const char* OptionsFilePath() {
+    return g_optionsPath.c_str();
+}
+
+void SetOptionsFilePath(const char* path) {
+    g_optionsPath = path && *path ? path : "options.txt";
+}
+
+bool StderrIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
 #endif
 }
 

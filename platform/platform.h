@@ -28,7 +28,8 @@
 //   - a pixel-format request (RGBA, double buffer, colour and depth bits),
 //     an OpenGL 1.1 compatible context, make-current, delete, buffer swap
 //     (no swap interval is set)
-//   - a message queue: size, paint, close (the close box, SIGINT, SIGTERM)
+//   - a message queue: size, paint, close (the close box, SIGINT, SIGTERM,
+//     SIGHUP, SIGQUIT)
 //     and quit with its code; peek-and-remove without waiting
 //   - a modal message box with one OK button
 //   - the system cursor's display counter (hidden while below 0), the key
@@ -118,7 +119,7 @@ void SwapBuffers(Window* window);
 enum class MessageType {
     Size,  // the client area changed: width, height
     Paint, // the window wants repainting
-    Close, // the user asked to close the window (close box, SIGINT, SIGTERM)
+    Close, // the user asked to close the window (close box, SIGINT, SIGTERM, SIGHUP, SIGQUIT)
     Quit,  // the loop should end: code
 };
 
@@ -169,6 +170,12 @@ uint32_t TimeGetTime();
 // be read, or is no regular file: a folder, a FIFO or a device is refused
 // without waiting for it.
 std::FILE* OpenReadFile(const char* path);
+// The settings file the game reads: "options.txt" in the working directory
+// unless the launcher named another one (the player's own, or --options).
+const char* OptionsFilePath();
+void SetOptionsFilePath(const char* path);
+// True when the error stream is a terminal someone reads.
+bool StderrIsTerminal();
 // A failure the game has no other way of showing: one line on the error
 // stream (the SDL backend writes "tarvel: LINE" to stderr; the scripted one
 // records it, see script.h).
@@ -244,9 +251,21 @@ int GetDeviceState(InputDevice* device, int size, void* data);
 // replay script that tarvel-replay plays back to the same frames (see
 // platform/recorder.h). The game above can't tell. Nothing is written for a
 // pass in which only the clock moved; the file is complete when the program
-// ends (normally, or by SIGINT or SIGTERM, which arrive as a close request).
-// A file that can't be made or written gives one line on stderr and the game
-// plays on unrecorded.
+// ends (normally, or by SIGINT, SIGTERM, SIGHUP or SIGQUIT, which arrive as a
+// close request). A file that can't be made or written gives one line on
+// stderr and the game plays on unrecorded.
+//
+// The recording never holds the game up and never leaves half a line: a
+// stream (a pipe, a FIFO) is written without waiting, a file whole lines at a
+// time (a full disk cuts it back to its last whole line and stops). A file is
+// replaced only once its first lines are written, under a lock that turns a
+// second recorder of it away; the game's own files are never recorded over.
+//
+// OpenRecording opens the file (a relative name is taken from the working
+// directory now), BeginRecording starts writing once the working directory is
+// the game folder; StartRecording is both at once.
+bool OpenRecording(const char* path);
+bool BeginRecording();
 bool StartRecording(const char* path);
 // Everything written and the file closed (at exit this happens by itself).
 void StopRecording();

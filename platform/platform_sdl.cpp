@@ -3,13 +3,13 @@
 // Supports: one SDL window with an OpenGL compatibility context (framed and
 // resizable, or borderless at a display mode of its own for fullscreen), SDL's
 // event queue turned into size / paint / close messages (SDL turns SIGINT and
-// SIGTERM into a quit event, which arrives here as a close request), SDL's
-// message box, the system cursor's visibility, the pointer position counted
-// from the window's outer top-left corner (from the window's own motion events
-// while the pointer is over it), the keyboard and the mouse buttons as
-// snapshot devices that follow the window's input focus (every button
-// transition is kept until a read hands it out), and a steady millisecond
-// clock. Events are taken from SDL only
+// SIGTERM into a quit event, which arrives here as a close request, and so do
+// SIGHUP and SIGQUIT), SDL's message box, the system cursor's visibility, the
+// pointer position counted from the window's outer top-left corner (from the
+// window's own motion events while the pointer is over it), the keyboard and
+// the mouse buttons as snapshot devices that follow the window's input focus
+// (every button transition is kept until a read hands it out), and a steady
+// millisecond clock. Events are taken from SDL only
 // in PeekMessage, so every read of one pass of the loop sees the same moment;
 // what the game reads is handed to the recorder (platform/recorder.h) when
 // tarvel --record runs.
@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <new>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -71,6 +72,31 @@ int g_pointerX = 0, g_pointerY = 0; // over the window, from its motion events
 
 bool g_videoReported = false; // the display's failure has gone to stderr
 
+// SIGHUP (the terminal closed) and SIGQUIT end the game like SIGTERM. SDL
+// turns only SIGINT and SIGTERM into a quit event, so these two set a flag
+// that the next PeekMessage turns into a close request. Watched from the
+// program's start; one that is ignored (nohup) stays ignored.
+volatile sig_atomic_t g_hangUp = 0;
+
+void OnHangUp(int) {
+    g_hangUp = 1;
+}
+
+bool WatchHangUps() {
+    for (int signal : {SIGHUP, SIGQUIT}) {
+        struct sigaction previous;
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = OnHangUp;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+    return true;
+}
+
+const bool g_hangUpsWatched = WatchHangUps();
+
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Report(const char* format, ...) {
     char line[512];
@@ -94,6 +120,12 @@ bool EnsureVideo() {
     // backend's business). A user's SDL_VIDEODRIVER still wins.
     if (!SDL_getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    // The window's class (X11's WM_CLASS, the Wayland app id) is the desktop
+    // entry's StartupWMClass, so a dock shows the entry's icon for the running
+    // game. SDL 2 reads both from the environment when it makes the window; a
+    // class the player set there wins.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "tarvel", 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "tarvel", 0);
     // A display server under heavy load can turn a connection away for a
     // moment: try again for a second before giving up.
     const int attempts = DisplayNamed() ? kVideoAttempts : 1;
@@ -403,6 +435,12 @@ void SwapBuffers(Window* window) {
 // ---- messages ----------------------------------------------------------------------------
 
 bool PeekMessage(Message* message) {
+    if (g_hangUp) {
+        g_hangUp = 0;
+        Message close;
+        close.type = MessageType::Close;
+        Post(close);
+    }
     if (g_queue.empty()) PumpEvents();
     if (g_queue.empty()) {
         if (rec::g_on) rec::PassBegins(); // the loop's idle turn comes next
@@ -425,8 +463,8 @@ void PostQuitMessage(int code) {
 
 // SDL shows its message box from a process of its own (X11: a fork that
 // draws the box and reports the button; Wayland: a dialog program) and waits
-// for it, taking no signal as a reason to stop. So while a box is up SIGINT
-// and SIGTERM come here instead: the handler kills the box's process, which
+// for it, taking no signal as a reason to stop. So while a box is up SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT come here instead: the handler kills the box's process, which
 // ends SDL's wait, and the game is asked to close. The box's process makes
 // itself known through a fork hook; a page shared with it carries its pid
 // one way and the request to end the other, so that a signal that comes just
@@ -439,6 +477,10 @@ struct BoxWatch {
     std::atomic<int> stop{0};    // SIGINT or SIGTERM came while the box was up
 };
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+// The signals that end a box (and then the game); SIGHUP and SIGQUIT unless
+// they are ignored.
+constexpr int kBoxSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 BoxWatch* g_boxWatch = nullptr;    // MAP_SHARED: the box's process writes to it
 volatile sig_atomic_t g_boxUp = 0; // a box is being shown (copied into a fork)
@@ -457,8 +499,7 @@ void BoxChildStarts() {
     struct sigaction plain;
     std::memset(&plain, 0, sizeof plain);
     plain.sa_handler = SIG_DFL;
-    sigaction(SIGINT, &plain, nullptr);
-    sigaction(SIGTERM, &plain, nullptr);
+    for (int signal : kBoxSignals) sigaction(signal, &plain, nullptr);
     g_boxWatch->child.store(getpid());
     if (g_boxWatch->stop.load()) _exit(1);
 }
@@ -485,23 +526,24 @@ public:
         std::memset(&action, 0, sizeof action);
         action.sa_handler = StopBox;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
+        for (size_t i = 0; i < std::size(kBoxSignals); ++i) {
+            sigaction(kBoxSignals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN) sigaction(kBoxSignals[i], &action, nullptr);
+        }
         g_boxUp = 1;
     }
     ~BoxSignals() {
         if (!watching_) return;
         g_boxUp = 0;
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
+        for (size_t i = 0; i < std::size(kBoxSignals); ++i)
+            sigaction(kBoxSignals[i], &previous_[i], nullptr);
         g_boxWatch->child.store(0);
     }
     bool Stopped() const { return watching_ && g_boxWatch->stop.load(); }
 
 private:
     bool watching_;
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
+    struct sigaction previous_[std::size(kBoxSignals)]{};
 };
 
 } // namespace

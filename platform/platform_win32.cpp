@@ -346,10 +346,18 @@ void ReportFailure(const char* line) {
 
 // The recorder is fed by the SDL and scripted backends' hooks; this one has
 // none, so a recording would miss what the game read.
-bool StartRecording(const char* path) {
+bool OpenRecording(const char* path) {
     (void)path;
     ReportFailure("recording is not available in the Windows program; playing unrecorded");
     return false;
+}
+
+bool BeginRecording() {
+    return false;
+}
+
+bool StartRecording(const char* path) {
+    return OpenRecording(path);
 }
 
 void StopRecording() {

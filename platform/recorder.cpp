@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,13 @@
 #include <string>
 #include <sys/stat.h>
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
+#include <process.h>
+#include <stdlib.h>
 #else
+#include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -28,10 +34,70 @@ namespace {
 
 // The few file calls, on POSIX and on Windows. Opening never waits: a pipe
 // with no reader (or a pipe named options.txt) is refused, not waited for.
+// A sink that is no regular file (a pipe, a FIFO, a terminal) is written
+// without blocking: what it can't take now stays in the buffer.
 #ifdef _WIN32
 using ssize_t = long;
-int OpenForWriting(const char* path) {
-    return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+constexpr int kWouldBlock = EAGAIN;
+std::string FullPath(const std::string& path) {
+    char full[_MAX_PATH];
+    return _fullpath(full, path.c_str(), sizeof full) ? std::string(full) : std::string();
+}
+bool IsRegular(const std::string& path, bool* exists) {
+    struct _stat info;
+    *exists = _stat(path.c_str(), &info) == 0;
+    return *exists && (info.st_mode & _S_IFREG);
+}
+int OpenSink(const std::string& path) {
+    return _open(path.c_str(), _O_WRONLY | _O_BINARY);
+}
+int OpenTarget(const std::string& path, bool* created) {
+    int fd = _open(path.c_str(), _O_RDONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    *created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    return fd;
+}
+// No advisory locks: a second recorder of one file is not told apart (the
+// last one to start replaces the file).
+int Lock(int) {
+    return 0;
+}
+int CreateTemporary(const std::string& path, int) {
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+// rename() doesn't replace an existing file here: the old one goes first.
+int ReplaceFile(const std::string& from, const std::string& to) {
+    _unlink(to.c_str());
+    return std::rename(from.c_str(), to.c_str());
+}
+int Truncate(int fd, long long size) {
+    return _chsize_s(fd, size) == 0 ? 0 : -1;
+}
+void RemoveFile(const std::string& path) {
+    _unlink(path.c_str());
+}
+bool WaitWritable(int, int) {
+    return false;
+}
+void IgnoreBrokenPipes() {
+}
+// Whether two names are one file: the same full name.
+bool SameFile(const std::string& a, const std::string& b) {
+    const std::string fa = FullPath(a), fb = FullPath(b);
+    return !fa.empty() && _stricmp(fa.c_str(), fb.c_str()) == 0;
+}
+std::string ProgramPath() {
+    return _pgmptr ? std::string(_pgmptr) : std::string();
+}
+bool CurrentFolderExists() {
+    char here[_MAX_PATH];
+    return _getcwd(here, sizeof here) != nullptr;
+}
+int FileMode(int) {
+    return 0;
+}
+long ProcessId() {
+    return long(_getpid());
 }
 int OpenRegularForReading(const char* path) {
     const int fd = _open(path, _O_RDONLY | _O_BINARY);
@@ -52,10 +118,84 @@ void CloseFile(int fd) {
     _close(fd);
 }
 #else
-int OpenForWriting(const char* path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+constexpr int kWouldBlock = EAGAIN;
+std::string FullPath(const std::string& path) {
+    char* full = realpath(path.c_str(), nullptr);
+    if (!full) return {};
+    std::string out = full;
+    std::free(full);
+    return out;
+}
+bool IsRegular(const std::string& path, bool* exists) {
+    struct stat info;
+    *exists = stat(path.c_str(), &info) == 0;
+    return *exists && S_ISREG(info.st_mode);
+}
+int OpenSink(const std::string& path) {
+    return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+// The file to be replaced, or a new empty one: something to hold the lock on
+// from the start. Opened for reading only, so it is never changed.
+int OpenTarget(const std::string& path, bool* created) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
+    *created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        errno = EINVAL; // it changed into something else meanwhile
+        return -1;
+    }
     return fd;
+}
+int Lock(int fd) {
+    return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+int CreateTemporary(const std::string& path, int mode) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) fchmod(fd, mode_t(mode ? mode : 0644));
+    return fd;
+}
+int ReplaceFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str());
+}
+int Truncate(int fd, long long size) {
+    return ftruncate(fd, off_t(size));
+}
+void RemoveFile(const std::string& path) {
+    unlink(path.c_str());
+}
+// Waits up to ms for the sink to take more; false when it won't.
+bool WaitWritable(int fd, int ms) {
+    pollfd p{fd, POLLOUT, 0};
+    return poll(&p, 1, ms) == 1 && (p.revents & POLLOUT);
+}
+// A reader that goes away is an EPIPE for the recorder to report, not the
+// end of the game.
+void IgnoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+std::string ProgramPath() {
+    return "/proc/self/exe";
+}
+bool CurrentFolderExists() {
+    char* here = getcwd(nullptr, 0);
+    std::free(here);
+    return here != nullptr;
+}
+// The permissions of the file a recording replaces, for the new one.
+int FileMode(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 ? int(info.st_mode & 07777) : 0;
+}
+long ProcessId() {
+    return long(getpid());
 }
 int OpenRegularForReading(const char* path) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -112,9 +252,21 @@ bool SameState(const Snapshot& a, const Snapshot& b) {
            std::memcmp(a.keys, b.keys, kKeyboardStateSize) == 0;
 }
 
+// The longest write a pipe takes whole or not at all (POSIX's PIPE_BUF at
+// least): the lines go to a stream in pieces of whole lines up to this size.
+constexpr size_t kWholeWrite = 4096;
+
 struct State {
-    int fd = -1;
-    std::string path;
+    int fd = -1;           // where the lines go
+    bool regular = false;  // a file, else a stream (a pipe, a FIFO, a terminal)
+    std::string path;      // as the player named it
+    std::string target;    // a file's full name, and the name it is written under
+    std::string temporary; // until the first flush renames it into place
+    int targetFd = -1;     // what target named at the start, held locked to the end
+    bool created = false;  // target didn't exist: made empty, to hold the lock on
+    bool renamed = false;
+    bool opened = false;     // OpenRecording went through, BeginRecording is to come
+    long long committed = 0; // bytes of whole lines in the file
     char buffer[kBufferSize];
     size_t used = 0;
     Snapshot written; // as the replay will have it
@@ -136,46 +288,117 @@ State& S() {
     return *state;
 }
 
-void Stop(int error) {
+// Closes what is open; a file that never got its first lines is removed, and
+// so is the empty one made to hold the lock, so that nothing is left behind.
+void Release() {
     State& s = S();
-    if (error)
-        std::fprintf(stderr, "tarvel: recording to %s stopped: %s\n", s.path.c_str(),
-                     std::strerror(error));
     if (s.fd >= 0) CloseFile(s.fd);
-    s.fd = -1;
+    if (s.regular && !s.renamed) {
+        if (!s.temporary.empty()) RemoveFile(s.temporary);
+        if (s.created) RemoveFile(s.target);
+    }
+    if (s.targetFd >= 0) CloseFile(s.targetFd);
+    s.fd = s.targetFd = -1;
     s.used = 0;
+    s.opened = s.created = s.renamed = false;
+    s.temporary.clear();
     g_on = false;
 }
 
-bool WriteAll(const char* data, size_t length) {
+void Stop(int error, const char* why = nullptr) {
+    State& s = S();
+    if (error || why)
+        std::fprintf(stderr, "tarvel: recording to %s stopped: %s\n", s.path.c_str(),
+                     why ? why : std::strerror(error));
+    Release();
+}
+
+// Into a file, all of it or nothing: a short write (a full disk) cuts the
+// file back to its last whole line and stops the recording. The first
+// lines written put the file in place of the one it replaces.
+bool WriteWhole(const char* data, size_t length) {
+    State& s = S();
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = WriteSome(S().fd, data + done, length - done);
+        const ssize_t n = WriteSome(s.fd, data + done, length - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            Stop(n < 0 ? errno : ENOSPC);
+            const int error = n < 0 ? errno : ENOSPC;
+            if (done > 0) Truncate(s.fd, s.committed);
+            Stop(error);
             return false;
         }
         done += size_t(n);
     }
+    s.committed += (long long)length;
+    if (!s.renamed) {
+        if (ReplaceFile(s.temporary, s.target) != 0) {
+            Stop(errno);
+            return false;
+        }
+        s.renamed = true;
+    }
+    return true;
+}
+
+// Into a stream, as much as it takes now without waiting, in pieces of whole
+// lines; false when the recording stopped (the reader went away).
+bool WriteAvailable(const char* data, size_t length, size_t* taken) {
+    size_t done = 0;
+    while (done < length) {
+        size_t piece = length - done;
+        if (piece > kWholeWrite) {
+            size_t end = kWholeWrite;
+            while (end > 0 && data[done + end - 1] != '\n') --end;
+            if (end > 0) piece = end; // else one line longer than that: as it goes
+        }
+        const ssize_t n = WriteSome(S().fd, data + done, piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == kWouldBlock || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+            Stop(n < 0 ? errno : EPIPE);
+            return false;
+        }
+        done += size_t(n);
+    }
+    *taken = done;
     return true;
 }
 
 void WriteOut() {
     State& s = S();
-    if (g_on && s.used && WriteAll(s.buffer, s.used)) s.used = 0;
+    if (!g_on || !s.used) return;
+    if (s.regular) {
+        if (WriteWhole(s.buffer, s.used)) s.used = 0;
+        return;
+    }
+    size_t taken = 0;
+    if (!WriteAvailable(s.buffer, s.used, &taken)) return;
+    std::memmove(s.buffer, s.buffer + taken, s.used - taken);
+    s.used -= taken;
 }
+
+constexpr const char* kSlowReader = "nothing reads it fast enough";
 
 void Append(const char* text, size_t length) {
     State& s = S();
     if (g_on && s.used + length > kBufferSize) WriteOut();
     if (!g_on) return;
-    if (length > kBufferSize) {
-        WriteAll(text, length); // longer than the buffer (a huge options token): straight out
+    if (s.used + length <= kBufferSize) {
+        std::memcpy(s.buffer + s.used, text, length);
+        s.used += length;
         return;
     }
-    std::memcpy(s.buffer + s.used, text, length);
-    s.used += length;
+    // A line longer than the buffer (a huge options token): straight out
+    // when nothing waits before it. A stream that doesn't take it, or what
+    // is waiting, now is not waited for: the game goes on unrecorded.
+    size_t taken = 0;
+    if (s.used == 0 && s.regular)
+        WriteWhole(text, length);
+    else if (s.used == 0 && WriteAvailable(text, length, &taken) && taken < length)
+        Stop(0, kSlowReader);
+    else if (g_on && s.used > 0)
+        Stop(0, kSlowReader);
 }
 
 void Append(const std::string& text) {
@@ -188,7 +411,9 @@ __attribute__((format(printf, 1, 2))) void Put(const char* format, ...) {
     va_start(args, format);
     const int length = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (length > 0) Append(line, std::min(size_t(length), sizeof line - 1));
+    if (length <= 0) return;
+    if (size_t(length) >= sizeof line) line[sizeof line - 2] = '\n'; // whole lines only
+    Append(line, std::min(size_t(length), sizeof line - 1));
 }
 
 __attribute__((format(printf, 1, 2))) void Later(const char* format, ...) {
@@ -197,7 +422,9 @@ __attribute__((format(printf, 1, 2))) void Later(const char* format, ...) {
     va_start(args, format);
     const int length = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (length > 0) S().pending.append(line, std::min(size_t(length), sizeof line - 1));
+    if (length <= 0) return;
+    if (size_t(length) >= sizeof line) line[sizeof line - 2] = '\n';
+    S().pending.append(line, std::min(size_t(length), sizeof line - 1));
 }
 
 const char* KeyName(int code) {
@@ -304,12 +531,12 @@ void EndPass() {
     MaybeWriteOut(t);
 }
 
-// The tokens of options.txt in the working directory, as the game will scan
+// The tokens of the options file (OptionsFilePath), as the game will scan
 // them: at most five (the scan reads no more), every character that is not a
 // digit or a sign turned into 'x' (the scan stops at any of them alike), so
 // that no text of the file can mean anything else in the script.
 std::string OptionsLine() {
-    const int fd = OpenRegularForReading("options.txt");
+    const int fd = OpenRegularForReading(OptionsFilePath());
     if (fd < 0) return "options missing\n";
     std::string line = "options";
     int tokens = 0;
@@ -431,18 +658,117 @@ void ModeGranted(int width, int height) {
 
 } // namespace rec
 
-bool StartRecording(const char* path) {
+namespace rec {
+namespace {
+
+bool Refuse(const std::string& why) {
+    std::fprintf(stderr, "tarvel: can't record to %s: %s\n", S().path.c_str(), why.c_str());
+    Release();
+    return false;
+}
+
+bool Separator(char c) {
+#ifdef _WIN32
+    if (c == '\\') return true;
+#endif
+    return c == '/';
+}
+
+// path names folder or something inside it.
+bool Inside(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.size() > folder.size() &&
+           path.compare(0, folder.size(), folder) == 0 && Separator(path[folder.size()]);
+}
+
+// target (a full name) is the file path names, or would be once made.
+bool NamesFile(const std::string& target, const std::string& path) {
+    if (path.empty()) return false;
+    if (SameFile(target, path)) return true;
+    size_t slash = path.size();
+    while (slash > 0 && !Separator(path[slash - 1])) --slash;
+    const std::string folder = FullPath(slash == 0 ? "." : path.substr(0, slash));
+    return !folder.empty() &&
+           folder + (Separator(folder.back()) ? "" : "/") + path.substr(slash) == target;
+}
+
+} // namespace
+} // namespace rec
+
+bool OpenRecording(const char* path) {
     StopRecording();
+    rec::Release();
     rec::State& s = rec::S();
     s.path = path ? path : "";
-    const int fd = rec::OpenForWriting(s.path.c_str());
-    if (fd < 0) {
-        std::fprintf(stderr, "tarvel: can't record to %s: %s\n", s.path.c_str(),
-                     std::strerror(errno));
-        return false;
+    s.regular = false;
+    if (s.path.empty()) return rec::Refuse("no file named");
+    rec::IgnoreBrokenPipes();
+    bool exists = false;
+    if (!rec::IsRegular(s.path, &exists) && exists) {
+        // A stream: written as it is, without waiting on it.
+        s.fd = rec::OpenSink(s.path);
+        if (s.fd < 0)
+            return rec::Refuse(errno == ENXIO ? "nothing reads it (a FIFO without a reader)"
+                                              : std::strerror(errno));
+        s.opened = true;
+        return true;
     }
-    s.fd = fd;
+    // A file: a relative name is taken from the folder the game was started
+    // in, which must still be there.
+    if (!rec::Separator(s.path[0]) && !rec::CurrentFolderExists())
+        return rec::Refuse("the folder the game was started in is gone");
+    size_t slash = s.path.size();
+    while (slash > 0 && !rec::Separator(s.path[slash - 1])) --slash;
+    const std::string folder = slash == 0 ? "." : s.path.substr(0, slash);
+    const std::string name = s.path.substr(slash);
+    if (name.empty() || name == "." || name == "..") return rec::Refuse(std::strerror(EISDIR));
+    if (exists) {
+        s.target = rec::FullPath(s.path); // where a link leads: that file is replaced
+    } else {
+        const std::string full = rec::FullPath(folder);
+        if (full.empty()) return rec::Refuse(std::strerror(errno));
+        s.target = full + (rec::Separator(full.back()) ? "" : "/") + name;
+    }
+    if (s.target.empty()) return rec::Refuse(std::strerror(errno));
+    s.regular = true;
+    s.opened = true;
+    return true;
+}
+
+bool BeginRecording() {
+    rec::State& s = rec::S();
+    if (!s.opened) return false;
+    if (s.regular) {
+        // In the game folder now: the files it reads are not recorded over.
+        size_t cut = s.target.size();
+        while (cut > 0 && !rec::Separator(s.target[cut - 1])) --cut;
+        const bool options =
+            rec::NamesFile(s.target, "options.txt") || rec::NamesFile(s.target, OptionsFilePath());
+        const bool data = rec::Inside(s.target, rec::FullPath("Data"));
+        const bool program = rec::SameFile(s.target, rec::ProgramPath());
+        if (options || data || program)
+            return rec::Refuse(options ? "that is the game's settings file"
+                               : data  ? "that is inside the game's Data folder"
+                                       : "that is the game's program");
+        // The lock is held on what the name means now (made empty when there
+        // is nothing yet) and on the file that is to take the name.
+        s.targetFd = rec::OpenTarget(s.target, &s.created);
+        if (s.targetFd < 0) return rec::Refuse(std::strerror(errno));
+        if (const int error = rec::Lock(s.targetFd))
+            return rec::Refuse(error == EWOULDBLOCK ? "another game is recording to it"
+                                                    : std::strerror(error));
+        s.temporary = s.target.substr(0, cut) + "." + s.target.substr(cut) + ".recording-" +
+                      std::to_string(rec::ProcessId());
+        s.fd = rec::CreateTemporary(s.temporary, rec::FileMode(s.targetFd));
+        if (s.fd < 0) {
+            const int error = errno;
+            s.temporary.clear(); // not ours to remove
+            return rec::Refuse(std::string("can't make a file beside it: ") + std::strerror(error));
+        }
+        rec::Lock(s.fd); // the name's next holder, locked before it holds the name
+    }
+    s.opened = false;
     s.used = 0;
+    s.committed = 0;
     s.written = rec::Snapshot{};
     s.pass = rec::Snapshot{};
     s.inPass = false;
@@ -462,14 +788,27 @@ bool StartRecording(const char* path) {
     return rec::g_on;
 }
 
+bool StartRecording(const char* path) {
+    return OpenRecording(path) && BeginRecording();
+}
+
 void StopRecording() {
-    if (!rec::g_on) return;
     rec::State& s = rec::S();
+    if (!rec::g_on) {
+        if (s.opened) rec::Release(); // opened, never begun
+        return;
+    }
     if (s.inPass) rec::EndPass();
     rec::FlushIdle();
     rec::Append(s.pending);
     s.pending.clear();
     rec::WriteOut();
+    // The game is over: a stream gets a second to take the last lines.
+    for (int wait = 0; wait < 10 && rec::g_on && s.used > 0; ++wait) {
+        if (!rec::WaitWritable(s.fd, 100)) continue;
+        rec::WriteOut();
+    }
+    if (rec::g_on && s.used > 0) rec::Stop(0, rec::kSlowReader);
     if (rec::g_on) rec::Stop(0);
 }
 

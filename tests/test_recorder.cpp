@@ -5,15 +5,26 @@
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
 #include "support/game_harness.h"
+#include "support/prerequisite.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace script = plat::script;
@@ -25,6 +36,21 @@ std::string ReadText(const std::string& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Every line of a recording whole, and the whole of it a script the runner
+// takes.
+void ExpectWholeLines(const std::string& text, const std::string& what) {
+    ASSERT_FALSE(text.empty()) << what;
+    EXPECT_EQ(text.back(), '\n') << what;
+    std::vector<replay::Command> commands;
+    std::string error;
+    EXPECT_TRUE(replay::Parse(text, &commands, &error)) << what << ": " << error;
 }
 
 // What a pass leaves that the player can see or that later passes build on.
@@ -198,6 +224,7 @@ TEST(Recorder, AFileThatCantBeWrittenGivesOneLineAndTheGamePlaysOn) {
         plat::StopRecording();
         setrlimit(RLIMIT_FSIZE, &before);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        if (c.sizeLimit) ExpectWholeLines(ReadText(c.path), "the file at its size limit");
     }
     std::signal(SIGXFSZ, SIG_DFL);
 }
@@ -281,6 +308,29 @@ TEST(Recorder, StartUpReplaysAsRecorded) {
         EXPECT_EQ(script::MessageBoxes(), boxes) << c.name;
         harness::ResetGame();
     }
+}
+
+// The launcher may name another settings file than the folder's options.txt
+// (the player's own, or --options FILE): the game reads that one, and so the
+// recording names its values, not the folder's.
+TEST(Recorder, NamesTheOptionsFileTheGameRead) {
+    harness::Game game(std::string("800 600 200 24 0"));
+    const std::string own = game.folder.path + "/own-options.txt";
+    std::ofstream(own) << "640 400 200 24 0\n";
+    plat::SetOptionsFilePath(own.c_str());
+    const std::string path = game.folder.path + "/run.replay";
+    ASSERT_TRUE(plat::StartRecording(path.c_str()));
+    const bool started = game.Start();
+    plat::SetOptionsFilePath(nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(g_app.screenWidth, 640);
+    EXPECT_EQ(g_app.screenHeight, 400);
+    EXPECT_EQ(game.Close(), 0);
+    plat::StopRecording();
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("\noptions 640 400 200 24 0\nwindow 640 400 framed\n"), std::string::npos)
+        << text;
+    EXPECT_STREQ(plat::OptionsFilePath(), "options.txt");
 }
 
 // A player's way from the logo into the level on a steady clock, with a few
@@ -371,6 +421,247 @@ TEST(Recorder, ReplayGivesEveryPassBack) {
     ASSERT_EQ(replayed.size(), played.size());
     for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "pass " << i;
     harness::ResetGame();
+}
+
+// ---- sinks -------------------------------------------------------------------
+
+// Passes that write a lot: keys the game gives no meaning to, all down, then
+// all up (about 1 KB a pass).
+bool BusyFrames(harness::Game& game, int n) {
+    for (int i = 0; i < n; ++i) {
+        for (int code = 0x3b; code < 0x90; ++code) script::SetKey(code, i % 2 == 0);
+        script::SetCursor(i % 700, i % 500);
+        if (!game.Frame()) return false;
+    }
+    return true;
+}
+
+// Fails the test, instead of hanging it, when the frames under it wait on a
+// sink: after a minute the sink's other end is closed (release), which ends
+// any write waiting on it.
+class Watchdog {
+public:
+    explicit Watchdog(std::function<void()> release)
+        : thread_([this, release] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(60), [this] { return over_; })) {
+                  fired_ = true;
+                  release();
+              }
+          }) {}
+    // True when the watched code returned by itself.
+    bool End() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+        return !fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool over_ = false, fired_ = false;
+    std::thread thread_;
+};
+
+// What a sink that fails, stalls or may not be written does: one line, and
+// the game plays every pass on.
+TEST(RecorderSinks, OneLineAndTheGamePlaysOn) {
+    struct Case {
+        const char* name;
+        // Makes the sink in the game folder; its path, and what ends a wait on it.
+        std::function<std::string(std::function<void()>* release)> make;
+        bool starts;                       // StartRecording succeeds
+        std::string line;                  // on stderr; PATH stands for the path
+        std::function<void()> midway = {}; // after the first passes
+    };
+    int reader = -1, writer = -1;
+    const Case cases[] = {
+        {"a FIFO without a reader",
+         [](std::function<void()>* release) {
+             mkfifo("fifo", 0600);
+             *release = [] { close(open("fifo", O_RDONLY | O_NONBLOCK)); }; // ends a waiting open
+             return std::string("fifo");
+         },
+         false, "tarvel: can't record to PATH: nothing reads it (a FIFO without a reader)\n"},
+        {"a FIFO whose reader never reads",
+         [&](std::function<void()>* release) {
+             mkfifo("fifo", 0600);
+             reader = open("fifo", O_RDONLY | O_NONBLOCK);
+             fcntl(reader, F_SETPIPE_SZ, 4096);
+             *release = [&] { close(reader), reader = -1; };
+             return std::string("fifo");
+         },
+         true, "tarvel: recording to PATH stopped: nothing reads it fast enough\n"},
+        {"a pipe whose reader goes away",
+         [&](std::function<void()>* release) {
+             int ends[2];
+             pipe(ends);
+             reader = ends[0];
+             fcntl(ends[0], F_SETFL, O_NONBLOCK);
+             *release = [&] { close(reader), reader = -1; };
+             writer = ends[1]; // kept open: the game opens the pipe anew by its name
+             return "/proc/self/fd/" + std::to_string(ends[1]);
+         },
+         true, "tarvel: recording to PATH stopped: Broken pipe\n",
+         [&] {
+             char drain[1 << 16];
+             while (read(reader, drain, sizeof drain) > 0) {
+             }
+             close(reader);
+             reader = -1;
+         }},
+        {"the game's options.txt",
+         [](std::function<void()>*) { return std::string("options.txt"); }, false,
+         "tarvel: can't record to PATH: that is the game's settings file\n"},
+        {"the settings file the launcher chose",
+         [](std::function<void()>*) {
+             std::ofstream("settings.txt") << "320 240 200 24 0\n";
+             plat::SetOptionsFilePath("settings.txt");
+             return std::string("settings.txt");
+         },
+         false, "tarvel: can't record to PATH: that is the game's settings file\n"},
+        {"a new file in Data/",
+         [](std::function<void()>*) { return std::string("Data/run.replay"); }, false,
+         "tarvel: can't record to PATH: that is inside the game's Data folder\n"},
+        {"a Data picture",
+         [](std::function<void()>*) { return std::string("Data/Menu/menu_background.tga"); }, false,
+         "tarvel: can't record to PATH: that is inside the game's Data folder\n"},
+        {"the program", [](std::function<void()>*) { return std::string("/proc/self/exe"); }, false,
+         "tarvel: can't record to PATH: that is the game's program\n"},
+        {"an empty name", [](std::function<void()>*) { return std::string(); }, false,
+         "tarvel: can't record to PATH: no file named\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::Game game(std::string("320 240 200 24 0"));
+        std::function<void()> release = [] {};
+        const std::string path = c.make(&release);
+        // The files the game reads, as they were.
+        const std::string options = ReadText("options.txt");
+        const std::string picture = ReadText("Data/Menu/menu_background.tga");
+        testing::internal::CaptureStderr();
+        Watchdog watchdog(release);
+        EXPECT_EQ(plat::StartRecording(path.c_str()), c.starts);
+        ASSERT_TRUE(game.Start());
+        EXPECT_TRUE(BusyFrames(game, 20));
+        if (c.midway) c.midway();
+        EXPECT_TRUE(BusyFrames(game, 300));
+        EXPECT_EQ(game.Close(), 0);
+        plat::StopRecording();
+        EXPECT_TRUE(watchdog.End()) << "the game waited on the sink";
+        std::string line = c.line;
+        line.replace(line.find("PATH"), 4, path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+        EXPECT_EQ(ReadText("options.txt"), options);
+        EXPECT_EQ(ReadText("Data/Menu/menu_background.tga"), picture);
+        EXPECT_FALSE(Exists("Data/run.replay"));
+        EXPECT_FALSE(Exists("Data/.run.replay.recording-" + std::to_string(getpid())));
+        for (int* fd : {&reader, &writer})
+            if (*fd >= 0) close(*fd), *fd = -1;
+        plat::SetOptionsFilePath(nullptr);
+    }
+}
+
+// A relative name means the folder the game was started in; when that folder
+// is gone, nothing is written anywhere else.
+TEST(RecorderSinks, AGoneStartFolderIsRefused) {
+    harness::Game game(std::string("320 240 200 24 0"));
+    const std::string gameFolder = game.folder.path;
+    char pattern[] = "/tmp/tarvel-gone-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    ASSERT_EQ(chdir(pattern), 0);
+    ASSERT_EQ(rmdir(pattern), 0);
+    testing::internal::CaptureStderr();
+    const bool opened = plat::OpenRecording("x.replay");
+    ASSERT_EQ(chdir(gameFolder.c_str()), 0); // as the launcher changes into the game folder
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(plat::BeginRecording());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tarvel: can't record to x.replay: the folder the game was started in is gone\n");
+    ASSERT_TRUE(game.Start());
+    EXPECT_TRUE(game.Frames(3));
+    EXPECT_EQ(game.Close(), 0);
+    plat::StopRecording();
+    EXPECT_FALSE(Exists(gameFolder + "/x.replay"));
+}
+
+// The disk fills while the game plays: the file ends at its last whole line
+// and plays; the game goes on. A tmpfs of 16 KiB is the disk.
+TEST(RecorderSinks, AFullDiskLeavesWholeLines) {
+    harness::Game game(std::string("320 240 200 24 0"));
+    const std::string disk = game.folder.path + "/disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    if (mount("tarvel-test", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+        TARVEL_PREREQUISITE_MISSING()
+            << "can't mount a tmpfs (needs root): " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string path = disk + "/run.replay";
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(plat::StartRecording(path.c_str()));
+    ASSERT_TRUE(game.Start());
+    // The pointer moves on every pass (about 20 bytes), for 48 s of play.
+    for (int i = 0; i < 3000; ++i) {
+        script::SetCursor(100 + i % 600, 100 + i % 400);
+        ASSERT_TRUE(game.Frame());
+    }
+    EXPECT_EQ(game.Close(), 0);
+    plat::StopRecording();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tarvel: recording to " + path + " stopped: No space left on device\n");
+    const std::string text = ReadText(path);
+    ExpectWholeLines(text, "the recording on the full disk");
+    EXPECT_GT(text.size(), 8000u) << "what fitted should have been kept";
+    EXPECT_FALSE(Exists(disk + "/.run.replay.recording-" + std::to_string(getpid())));
+}
+
+// A recording replaces an existing file only once its first lines are
+// written, and a second recorder of the same file is turned away for as long
+// as the first one runs - also one that starts before the first flush.
+TEST(RecorderSinks, ReplacesAtOnceAndLocksOutASecondRecorder) {
+    harness::Game game(std::string("320 240 200 24 0"));
+    const std::string path = game.folder.path + "/run.replay";
+    { std::ofstream(path) << "an older recording\n"; }
+    chmod(path.c_str(), 0640);
+    // Another game recording to the same file: the real program, which opens
+    // its recording first thing (and then, with no display, ends).
+    const std::string tarvel = std::string(TARVEL_GAME_DIR) + "/../tarvel";
+    if (access(tarvel.c_str(), X_OK) != 0) TARVEL_PREREQUISITE_MISSING() << "no " << tarvel;
+    auto secondRecorder = [&]() {
+        const std::string err = game.folder.path + "/second.err";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + tarvel + "' --game '" +
+                                    game.folder.path + "' --record '" + path + "' 2>'" + err + "'";
+        std::system(command.c_str());
+        const std::string said = ReadText(err);
+        return said.substr(0, said.find('\n') + 1);
+    };
+    const std::string refused =
+        "tarvel: can't record to " + path + ": another game is recording to it\n";
+    ASSERT_TRUE(plat::OpenRecording(path.c_str()));
+    EXPECT_EQ(ReadText(path), "an older recording\n") << "replaced before anything was written";
+    ASSERT_TRUE(plat::BeginRecording());
+    EXPECT_EQ(ReadText(path).rfind("# Tarvel recording", 0), 0u);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replaced file's permissions";
+    EXPECT_EQ(secondRecorder(), refused);
+    ASSERT_TRUE(game.Start());
+    EXPECT_TRUE(BusyFrames(game, 10));
+    EXPECT_EQ(secondRecorder(), refused);
+    EXPECT_EQ(game.Close(), 0);
+    plat::StopRecording();
+    const std::string first = ReadText(path);
+    ExpectWholeLines(first, "the first recorder's file");
+    EXPECT_EQ(first.substr(first.size() - 6), "close\n");
+    // Once it has ended, the file is free for the next one.
+    EXPECT_EQ(secondRecorder().find("can't record"), std::string::npos);
+    EXPECT_FALSE(Exists(game.folder.path + "/.run.replay.recording-" + std::to_string(getpid())));
 }
 
 } // namespace

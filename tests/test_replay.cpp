@@ -40,12 +40,65 @@ TEST(ReplayScript, RefusesBadLinesNamingTheLine) {
          "line 3: wait: the clock doesn't advance (step 0), so the wait would never end"},
         {"step -5\nwait 1",
          "line 2: wait: the clock doesn't advance (step 0), so the wait would never end"},
+        // A screenshot names a file in the output folder, nothing else.
+        {"frame 2\nshot ../../../../tmp/victim.txt",
+         "line 2: shot: not a plain file name: ../../../../tmp/victim.txt (a screenshot goes "
+         "into the output folder; no folders, no ..)"},
+        {"shot /tmp/x", "line 1: shot: not a plain file name: /tmp/x (a screenshot goes into the "
+                        "output folder; no folders, no ..)"},
+        {"shot a/b", "line 1: shot: not a plain file name: a/b (a screenshot goes into the output "
+                     "folder; no folders, no ..)"},
+        {"shot ..", "line 1: shot: not a plain file name: .. (a screenshot goes into the output "
+                    "folder; no folders, no ..)"},
+        // Sizes the surface can take.
+        {"frame 3\nresize 1000000000 1000000000",
+         "line 2: resize: each side from 0 to 16384, not 1000000000"},
+        {"resize -1 2", "line 1: resize: each side from 0 to 16384, not -1"},
+        {"resize 16385 10", "line 1: resize: each side from 0 to 16384, not 16385"},
+        {"window 0 600", "line 1: window: each side from 1 to 16384, not 0"},
+        {"display 100000 100000 24", "line 1: display: each side from 1 to 16384, not 100000"},
+        {"display 800 600 0", "line 1: display: bits per pixel from 1 to 32, not 0"},
+        // Runs that would take months: bounded over the whole script.
+        {"idle 1000000000 5000",
+         "line 1: idle: the script would run past 10000000 passes of the loop; --long plays it"},
+        {"frame 1000000000",
+         "line 1: frame: the script would run past a day of game time (86400000 ms); --long "
+         "plays it"},
+        {"step 1\nwait 1000000000",
+         "line 2: wait: the script would run past a day of game time (86400000 ms); --long "
+         "plays it"},
+        {"frame 5000000\nframe 400000\nclick",
+         "line 3: click: the script would run past a day of game time (86400000 ms); --long "
+         "plays it"},
+        {"step 0\nidle 9000000 5000\nframe 999999\npass\npass",
+         "line 5: pass: the script would run past 10000000 passes of the loop; --long plays it"},
     };
     for (const BadLine& c : cases) {
         std::vector<replay::Command> commands;
         std::string error;
         EXPECT_FALSE(replay::Parse(c.text, &commands, &error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(ReplayScript, LongRunsAndSizesAtTheBoundPass) {
+    const char* const scripts[] = {
+        "frame 5400000",              // exactly a day at 16 ms
+        "step 0\nidle 10000000 5000", // exactly the passes
+        "resize 16384 0\nwindow 16384 1\nshot .hidden.png\nshot a..b",
+    };
+    for (const char* text : scripts) {
+        std::vector<replay::Command> commands;
+        std::string error;
+        EXPECT_TRUE(replay::Parse(text, &commands, &error)) << text << ": " << error;
+    }
+    // Past the bounds, --long plays what is otherwise refused.
+    for (const char* text : {"idle 1000000000 5000", "step 1\nwait 1000000000\nframe 1000000000"}) {
+        std::vector<replay::Command> commands;
+        std::string error;
+        EXPECT_FALSE(replay::Parse(text, &commands, &error, false)) << text;
+        commands.clear();
+        EXPECT_TRUE(replay::Parse(text, &commands, &error, true)) << text << ": " << error;
     }
 }
 
@@ -61,13 +114,61 @@ TEST(ReplayScript, SkipsCommentsAndBlankLines) {
     EXPECT_EQ(commands[2].line, 5);
 }
 
+// Scripts read from a file as a stream: a recording cut short mid-line plays
+// what is whole; lines and files have their bounds.
+TEST(ReplayScript, ReadsFilesLineByLine) {
+    const std::string header = "# Tarvel recording: tarvel-replay --game DIR FILE plays it\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t commands;
+        int cut;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a recording cut mid-line", header + "options 800 600\nmove 155 30\npass 1016\nmove 155",
+         3, 5, ""},
+        {"a cut line that still parses", header + "pass 1016\npass 10", 1, 3, ""},
+        {"a whole recording", header + "pass 1016\nclose\n", 2, 0, ""},
+        {"a script without its last line end", "frame 2\nmove 155 3", 2, 0, ""},
+        {"a script's bad last line", "frame 2\nmove 155", 0, 0,
+         "line 2: move: wrong number of arguments"},
+        {"CRLF", "frame 2\r\nmove 1 2\r\n\r\n", 2, 0, ""},
+        {"a 2 MB box", "box " + std::string(2 << 20, 'x') + "\n", 1, 0, ""},
+        {"a line past 4 MiB", "frame\nbox " + std::string(4 << 20, 'x') + "\n", 1, 0,
+         "line 2: the line is longer than 4 MiB"},
+        {"a bad line after a cut one is not reached", header + "pass 5\nnonsense", 1, 3, ""},
+    };
+    for (const Case& c : cases) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), file);
+        std::rewind(file);
+        replay::FileSource source(file, false);
+        // Twice, as the runner goes through it.
+        for (int round = 0; round < 2; ++round) {
+            std::string error;
+            ASSERT_TRUE(source.Rewind(&error)) << error;
+            replay::Command command;
+            size_t count = 0;
+            while (source.Next(&command, &error)) ++count;
+            EXPECT_EQ(error, c.error) << c.name;
+            if (c.error.empty()) {
+                EXPECT_EQ(count, c.commands) << c.name;
+            }
+            EXPECT_EQ(source.CutLine(), c.cut) << c.name;
+        }
+        std::fclose(file);
+    }
+}
+
 TEST(ReplayRun, PlaysTheGameAndWritesScreenshots) {
     harness::GameFolder folder(std::string("320 240 200 24 0"));
     harness::ResetGame();
     std::vector<replay::Command> commands;
     std::string error;
-    const std::string shot = folder.path + "/frame.png";
-    ASSERT_TRUE(replay::Parse("frame 3\nshot " + shot + "\nframe\n", &commands, &error)) << error;
+    const std::string shot = folder.path + "/frame.png"; // in the working directory
+    ASSERT_TRUE(replay::Parse("frame 3\nshot frame.png\nframe\n", &commands, &error)) << error;
     const replay::Result result = replay::Run(commands);
     EXPECT_TRUE(result.error.empty()) << result.error;
     EXPECT_EQ(result.exitCode, 0);
@@ -86,6 +187,12 @@ TEST(ReplayRun, StopsWhereTheGameDoesNotMatchTheRecording) {
          "line 2: the game showed no box where the recording has \"Nope\""},
         {"window 640 480 framed\nframe",
          "line 1: the recording's window was 640 480 framed, this one is 320 240 framed"},
+        // A minimized window has no frame: nothing is allocated or written.
+        {"frame\nresize 300 0\nframe\nshot a.png",
+         "line 4: the window has no frame to shoot (300 x 0)"},
+        {"options 800 -0\nframe",
+         "line 1: the game didn't start: it made no window of 800 x 0 (the options.txt \"800 "
+         "-0\")"},
     };
     for (const BadLine& c : cases) {
         harness::GameFolder folder(std::string("320 240 200 24 0"));
@@ -104,6 +211,7 @@ TEST(ReplayRun, EndsWithOneWhenNoWindowCanBeMade) {
     const replay::Result result = replay::Run({});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.frames, 0);
+    EXPECT_EQ(result.error, "the game didn't start: it made no window of 0 x 0");
     harness::ResetGame();
 }
 

@@ -282,9 +282,59 @@ TEST_F(TextureManagerTest, EachFailedFileIsReportedOnce) {
                                          plat::script::FailureReports().end());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "ERROR : [" + missing + "] File Not Found!",
-                         "[" + odd + "] ERROR : Improper Dimension",
+                         "[" + odd +
+                             "] ERROR : Improper Dimension - 3 x 4: width and height must be "
+                             "powers of two (e.g. 4 x 4)",
                          "[Data/picture.jpg] ERROR : Unable to load extension [JPG]",
                      }));
+}
+
+// The two commonest art mistakes get a plain hint on the failure's line,
+// after the reader's fixed message, which statusText keeps as it is; other
+// refusals get none, and a hint never carries over to the next failure.
+TEST_F(TextureManagerTest, ArtMistakesAreNamedBesideTheFixedMessage) {
+    const std::string unsupported = "ERROR : Unsuported Image Type (Color Depth or Compression)";
+    const std::string improper = "ERROR : Improper Dimension";
+    const std::string sides = ": width and height must be powers of two (e.g. ";
+    fixtures::TgaOptions rle, mapped;
+    rle.imageType = 10;
+    mapped.imageType = 1;
+    fixtures::BmpOptions topDown;
+    topDown.topDown = true;
+    // 40000 is stored in the 16-bit field, which the reader takes as negative.
+    std::vector<uint8_t> huge = fixtures::MakeTga(fixtures::Pattern(4, 4, 3));
+    fixtures::Put16(huge, 12, 40000);
+    const struct {
+        std::string path, status, hint;
+    } cases[] = {
+        {Write("rle.tga", fixtures::MakeTga(fixtures::Pattern(4, 4, 3), rle)), unsupported,
+         " - RLE-compressed TGA: save uncompressed"},
+        {Tga("vga.tga", fixtures::Pattern(640, 480, 3)), improper,
+         " - 640 x 480" + sides + "1024 x 512)"},
+        {Write("vga.bmp", fixtures::MakeBmp(fixtures::Pattern(640, 480, 3))), improper,
+         " - 640 x 480" + sides + "1024 x 512)"},
+        {Tga("strip.tga", fixtures::Pattern(1, 64, 4)), improper, " - 1 x 64" + sides + "2 x 64)"},
+        {Write("huge.tga", huge), improper, " - 40000 x 4" + sides + "16384 x 4)"},
+        {Write("mapped.tga", fixtures::MakeTga(fixtures::Pattern(4, 4, 3), mapped)), unsupported,
+         ""},
+        {Write("topdown.bmp", fixtures::MakeBmp(fixtures::Pattern(4, 4, 3), topDown)), improper,
+         ""},
+        {(s_dir->path / "missing.tga").string(), "", ""},
+    };
+    manager->reportedFailures.clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t before = plat::script::FailureReports().size();
+        EXPECT_EQ(manager->LoadTexture(c.path.c_str(), -1, false), -1);
+        ASSERT_EQ(plat::script::FailureReports().size(), before + 1);
+        const std::string line = plat::script::FailureReports().back();
+        if (c.status.empty()) {
+            EXPECT_EQ(line, "ERROR : [" + c.path + "] File Not Found!");
+            continue;
+        }
+        EXPECT_EQ(std::string(manager->statusText), c.status);
+        EXPECT_EQ(line, "[" + c.path + "] " + c.status + c.hint);
+    }
 }
 
 TEST_F(TextureManagerTest, EndingsAreReadInAnyCaseWithOrWithoutADot) {

@@ -8,6 +8,9 @@
 #                                     Windows program under Wine, and the page in
 #                                     headless Chromium with puppeteer-core from npm)
 #   tools/install-deps.sh --web       what the page build needs (tools/serve-web.sh)
+#   tools/install-deps.sh --arm64     the play set and the arm64 cross build with its
+#                                     check under qemu-user (tests/arm64_check.sh); adds
+#                                     the arm64 architecture to dpkg (multiarch)
 set -euo pipefail
 
 play=(
@@ -20,20 +23,35 @@ play=(
 )
 package=(dpkg-dev file)
 test=(
-    "${package[@]}" desktop-file-utils
+    "${package[@]}" desktop-file-utils lintian man-db
     clang-19 libclang-rt-19-dev llvm-19
     libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
     openbox weston zenity stress-ng
+    patch
 )
 # The Windows program and its end-to-end run (test set): the mingw-w64 cross
 # compiler with the Win32, WGL and DirectInput headers and import libraries,
 # Wine's 64-bit loader, and the X libraries Wine loads at run time (display
 # modes, pointer, cursor).
-windows=(
-    g++-mingw-w64-x86-64 wine64
-    libxrandr2 libxi6 libxrender1 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1
+windows=(g++-mingw-w64-x86-64)
+# x86-64 Wine exists only on amd64 hosts; elsewhere the Windows program is
+# built and not played (test.sh says so).
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    windows+=(wine64
+        libxrandr2 libxi6 libxrender1 libxcursor1 libxfixes3 libxcomposite1 libxinerama1 libxxf86vm1)
+fi
+# The arm64 package: Debian's cross compiler, qemu-user to run the arm64
+# asset generator and replay runner, and the arm64 builds of the play set's
+# libraries (and Mesa's driver, which the replay draws with) through
+# multiarch. Multiarch keeps every library at one version across the
+# architectures, so this can upgrade the amd64 C library to the arm64 one's.
+arm64=(
+    "${package[@]}" lintian imagemagick
+    g++-aarch64-linux-gnu qemu-user-static
+    libsdl2-dev:arm64 libgl1-mesa-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64
+    libegl-dev:arm64 libfreetype-dev:arm64 libpng-dev:arm64
 )
 
 # The page: Emscripten (with the node it runs on) builds it, Chromium plays it
@@ -47,8 +65,9 @@ case "${1:-}" in
 --package) packages+=("${package[@]}") ;;
 --test) packages+=("${test[@]}" "${windows[@]}" "${web[@]}" "${web_test[@]}") ;;
 --web) packages+=("${web[@]}") ;;
+--arm64) packages+=("${arm64[@]}") ;;
 *)
-    echo "usage: $0 [--package | --test | --web]" >&2
+    echo "usage: $0 [--package | --test | --web | --arm64]" >&2
     exit 2
     ;;
 esac
@@ -85,6 +104,9 @@ fi
 echo "Installing: ${missing[*]}"
 as_root=()
 [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+if [ "${1:-}" = --arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${as_root[@]}" dpkg --add-architecture arm64
+fi
 export DEBIAN_FRONTEND=noninteractive
 # Other installs may hold the dpkg lock: wait for it instead of failing.
 lock=(-o DPkg::Lock::Timeout=600)

@@ -6,7 +6,11 @@
 # tarvel-replay plays the recording headless and writes its last frame, which
 # must be the real window's frame after the input stopped, pixel for pixel
 # (but for the FPS line, which counts the real machine's frames around the
-# moment of the screenshot). A game ended by SIGTERM replays the same way.
+# moment of the screenshot). A game ended by SIGTERM replays the same way,
+# and so does one ended by SIGHUP or SIGQUIT (exit 0, the close line
+# written). A reader that goes away (--record /dev/stdout | head -c 100) is
+# one line on stderr and the game plays on to exit 0; --record= is refused
+# with 2.
 set -uo pipefail
 tarvel=$1
 game_dir=$2
@@ -61,6 +65,13 @@ into_level() {
     e2e_wait_area "level" 560 20 220 380 "$want_level"
 }
 
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tarvel" --record= 2>&1 >/dev/null)
+code=$?
+[ $code -eq 2 ] || e2e_fail "--record=: exit $code, wanted 2"
+grep -q -x "tarvel: --record needs FILE, not an empty name" <<<"$out" ||
+    e2e_fail "--record=: doesn't say why: $out"
+echo "ok: --record= is refused with 2 and a line"
+
 e2e_start_xvfb 800x600x24
 folder=$(e2e_game_folder record "800 600 200 24 0" "$game_dir")
 
@@ -109,3 +120,46 @@ e2e_expect_exit SIGTERM 0
 recording_ok "$recording"
 check_replay term "$recording" "$E2E_WORK/term-real.png"
 echo "ok: a game ended by SIGTERM leaves a complete recording that replays to its last frame"
+
+# ---- a closed terminal, and SIGQUIT -----------------------------------------------
+for signal in HUP QUIT; do
+    recording=$E2E_WORK/$signal.replay
+    e2e_start_game "$tarvel" "$folder" --record "$recording"
+    e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
+    xdotool mousemove 300 200
+    sleep 0.3
+    xdotool mousemove 500 400
+    sleep 0.3
+    kill -"$signal" "$E2E_GAME_PID"
+    e2e_expect_exit "SIG$signal" 0
+    recording_ok "$recording"
+    [ -s "$E2E_GAME_ERR" ] && e2e_fail "SIG$signal: stderr not empty: $(cat "$E2E_GAME_ERR")"
+    "$replay" --game "$game_dir" "$recording" >/dev/null 2>"$E2E_WORK/replay.err" ||
+        e2e_fail "SIG$signal: the recording doesn't replay: $(cat "$E2E_WORK/replay.err")"
+done
+echo "ok: SIGHUP and SIGQUIT end the game with 0 and a complete recording that replays"
+
+# ---- a reader that goes away ---------------------------------------------------------
+err=$E2E_WORK/stdout.err
+read_off=$E2E_WORK/head.done
+(
+    set -o pipefail
+    cd "$folder" && "$tarvel" --record /dev/stdout 2>"$err" |
+        { head -c 100 >/dev/null; exec 0<&-; touch "$read_off"; }
+) &
+pipeline=$!
+E2E_PIDS+=("$pipeline")
+e2e_wait_window || e2e_fail "--record /dev/stdout: no window"
+# The pointer moves until the reader has its 100 bytes and is gone; the game
+# writes again at the latest at its end.
+x=100
+e2e_wait_for "$E2E_TIMEOUT" eval 'x=$((x % 700 + 10)); xdotool mousemove $x 300; [ -f "$read_off" ]' ||
+    e2e_fail "--record /dev/stdout | head -c 100: head never got its 100 bytes"
+"$XCLOSE" "Tarvel v0.1" || e2e_fail "--record /dev/stdout: the game is gone before its close"
+e2e_wait_for "$E2E_TIMEOUT" eval "! kill -0 $pipeline" || e2e_fail "--record /dev/stdout: the game did not end"
+wait "$pipeline"
+code=$?
+[ $code -eq 0 ] || e2e_fail "--record /dev/stdout | head -c 100: exit $code, wanted 0 ($(cat "$err"))"
+[ "$(cat "$err")" = "tarvel: recording to /dev/stdout stopped: Broken pipe" ] ||
+    e2e_fail "--record /dev/stdout | head -c 100: stderr is not the one line: $(cat "$err")"
+echo "ok: --record /dev/stdout | head -c 100: one line, and the game plays on to exit 0"

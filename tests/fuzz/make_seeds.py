@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets: small valid and invalid TGA and
 BMP files for fuzz_image_readers (each prefixed with the byte that picks its
-ending), and a few paths for fuzz_texture_paths.
+ending), a few paths for fuzz_texture_paths, and replay scripts for
+fuzz_replay_script (the project's own script, a recording, and the hostile
+scripts the runner refuses).
 
-usage: make_seeds.py OUT_DIR   (makes OUT_DIR/fuzz_image_readers and
-                                OUT_DIR/fuzz_texture_paths)
+usage: make_seeds.py OUT_DIR   (makes OUT_DIR/fuzz_image_readers,
+                                OUT_DIR/fuzz_texture_paths and
+                                OUT_DIR/fuzz_replay_script)
 """
 import os
 import struct
@@ -81,6 +84,42 @@ def main():
                               b"", b"x" * 200 + b".tga", b"tga.", b"\xff\xfe.TgA"]):
         with open(os.path.join(paths, "path%d" % i), "wb") as f:
             f.write(path)
+
+
+    scripts = os.path.join(out, "fuzz_replay_script")
+    os.makedirs(scripts, exist_ok=True)
+    header = b"# Tarvel recording: tarvel-replay --game DIR FILE plays it\n"
+    recording = header + (b"options 800 600 200 24 0\nwindow 800 600 framed\npass 1016\n"
+                          b"idle 2 1048\nmove 100 50\npress left\npass 1064\nkey 16 down\n"
+                          b"focus off\nresize 400 300\npaint\nfail keyboard on\n"
+                          b"pass 1208 1209\nbox Can't Read Options File, reverting to defaults.\n"
+                          b"display 1024 768 24\nmode 800 600\nclose\n")
+    demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                        "replay", "demo.replay")
+    with open(demo, "rb") as f:
+        demo_text = f.read()
+    hostile = {
+        "demo": demo_text,
+        "recording": recording,
+        "shot_dotdot": b"frame 2\nshot ../../../../tmp/victim.txt\n",
+        "shot_absolute": b"frame 2\nshot /tmp/victim.txt\n",
+        "shot_folder": b"shot a/b\n",
+        "resize_huge": b"frame 3\nresize 1000000000 1000000000\nframe 1\nshot b.png\n",
+        "resize_negative": b"resize -1 2\n",
+        "cut_mid_line": recording[:200] + b"move 155",
+        "idle_months": b"idle 1000000000 5000\n",
+        "frame_months": b"frame 1000000000\n",
+        "wait_months": b"step 1\nwait 1000000000\n",
+        "wait_step0": b"step 0\nframe\nwait 100\n",
+        "options_minus_zero": b"options 800 -0\n",
+        "display_huge": b"display 100000 100000 24\n",
+        "window_negative": b"window -1 -1\n",
+        "crlf_nul": b"frame 2\r\nmove 1\x00 2\r\nclick\r\n",
+        "box_long": b"box " + b"x" * 4000 + b"\n",
+    }
+    for name, data in hostile.items():
+        with open(os.path.join(scripts, name), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":

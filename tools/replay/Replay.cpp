@@ -6,14 +6,17 @@
 #include <GL/gl.h>
 #include <png.h>
 
-#include <csignal>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
+#include <optional>
+#include <unistd.h>
 
 namespace replay {
 namespace {
@@ -22,47 +25,6 @@ volatile std::sig_atomic_t g_signal = 0;
 
 void OnSignal(int signal) {
     g_signal = signal;
-}
-
-bool ToInt(const std::string& text, int* value) {
-    char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != 0 || parsed < -1000000000 || parsed > 1000000000)
-        return false;
-    *value = int(parsed);
-    return true;
-}
-
-// A clock value: an unsigned 32-bit count of milliseconds.
-bool ToTime(const std::string& text, uint32_t* value) {
-    char* end = nullptr;
-    if (text.empty() || text[0] == '-') return false;
-    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != 0 || parsed > 0xFFFFFFFFull) return false;
-    *value = uint32_t(parsed);
-    return true;
-}
-
-int ButtonOf(const std::string& name) {
-    if (name == "left") return 0;
-    if (name == "right") return 1;
-    if (name == "middle") return 2;
-    if (name == "x1") return 3;
-    return -1;
-}
-
-int KeyOf(const std::string& name) {
-    static const std::map<std::string, int> keys = {
-        {"up", plat::KEY_UP},        {"down", plat::KEY_DOWN}, {"left", plat::KEY_LEFT},
-        {"right", plat::KEY_RIGHT},  {"w", plat::KEY_W},       {"a", plat::KEY_A},
-        {"s", plat::KEY_S},          {"d", plat::KEY_D},       {"space", plat::KEY_SPACE},
-        {"escape", plat::KEY_ESCAPE}};
-    const auto found = keys.find(name);
-    if (found != keys.end()) return found->second;
-    // Any other key by its scan code.
-    int code = 0;
-    if (ToInt(name, &code) && code > 0 && code < plat::kKeyboardStateSize) return code;
-    return -1;
 }
 
 // A message box text as a script line holds it: line breaks and '#' (a
@@ -84,103 +46,6 @@ std::string Joined(const std::vector<std::string>& words) {
     return out;
 }
 
-// How many arguments each command takes, and whether they are numbers.
-bool CheckArgs(const Command& c, std::string* why) {
-    auto count = [&](size_t lo, size_t hi) {
-        if (c.args.size() < lo || c.args.size() > hi) {
-            *why = "wrong number of arguments";
-            return false;
-        }
-        return true;
-    };
-    auto numbers = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to && i < c.args.size(); ++i) {
-            int ignored;
-            if (!ToInt(c.args[i], &ignored)) {
-                *why = "not a number: " + c.args[i];
-                return false;
-            }
-        }
-        return true;
-    };
-    auto times = [&](size_t from) {
-        for (size_t i = from; i < c.args.size(); ++i) {
-            uint32_t ignored;
-            if (!ToTime(c.args[i], &ignored)) {
-                *why = "not a clock value: " + c.args[i];
-                return false;
-            }
-        }
-        return true;
-    };
-    auto either = [&](const char* a, const char* b) {
-        if (c.args.back() == a || c.args.back() == b) return true;
-        *why = c.name + " takes " + a + " or " + b;
-        return false;
-    };
-    const std::string& n = c.name;
-    if (n == "pass") return count(0, 8) && times(0);
-    if (n == "idle") return count(2, 2) && numbers(0, 1) && times(1);
-    if (n == "paint") return count(0, 0);
-    if (n == "fail") {
-        if (!count(2, 2)) return false;
-        if (c.args[0] != "keyboard" && c.args[0] != "mouse") {
-            *why = "fail takes keyboard or mouse";
-            return false;
-        }
-        return either("on", "off");
-    }
-    if (n == "box") return true;
-    if (n == "options") {
-        for (const std::string& token : c.args)
-            if (token.find_first_not_of("0123456789+-x") != std::string::npos &&
-                !(token == "missing" && c.args.size() == 1)) {
-                *why = "options takes the file's tokens (digits, signs, x) or missing";
-                return false;
-            }
-        return count(0, 5);
-    }
-    if (n == "display") return count(3, 3) && numbers(0, 3);
-    if (n == "mode") return count(2, 2) && numbers(0, 2);
-    if (n == "window")
-        return count(2, 3) && numbers(0, 2) && (c.args.size() == 2 || either("framed", "popup"));
-    if (n == "step" || n == "wait" || n == "time") return count(1, 1) && numbers(0, 1);
-    if (n == "frame") return count(0, 1) && numbers(0, 1);
-    if (n == "move" || n == "resize") return count(2, 2) && numbers(0, 2);
-    if (n == "press" || n == "release" || n == "click") {
-        if (!count(n == "click" ? 0 : 1, 1)) return false;
-        if (!c.args.empty() && ButtonOf(c.args[0]) < 0) {
-            *why = "unknown button: " + c.args[0];
-            return false;
-        }
-        return true;
-    }
-    if (n == "key") {
-        if (!count(2, 2)) return false;
-        if (KeyOf(c.args[0]) < 0) {
-            *why = "unknown key: " + c.args[0];
-            return false;
-        }
-        if (c.args[1] != "down" && c.args[1] != "up") {
-            *why = "key takes down or up";
-            return false;
-        }
-        return true;
-    }
-    if (n == "focus") {
-        if (!count(1, 1)) return false;
-        if (c.args[0] != "on" && c.args[0] != "off") {
-            *why = "focus takes on or off";
-            return false;
-        }
-        return true;
-    }
-    if (n == "close") return count(0, 0);
-    if (n == "shot") return count(1, 1);
-    *why = "unknown command";
-    return false;
-}
-
 } // namespace
 
 void WatchSignals() {
@@ -188,53 +53,20 @@ void WatchSignals() {
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESETHAND; // the second signal takes its default course
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal (SIGHUP) and SIGQUIT end a run like SIGTERM.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 }
 
 int Interrupted() {
     return g_signal;
 }
 
-bool Parse(const std::string& text, std::vector<Command>* commands, std::string* error) {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    int step = 16; // as the run will have it, so that a wait that can't end is refused here
-    while (std::getline(lines, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        Command command;
-        command.line = number;
-        if (!(words >> command.name)) continue;
-        for (std::string word; words >> word;) command.args.push_back(word);
-        std::string why;
-        if (CheckArgs(command, &why)) {
-            int value = 0;
-            if (command.name == "step") {
-                ToInt(command.args[0], &value);
-                step = value < 0 ? 0 : value; // as the run takes it
-            } else if (command.name == "wait" && step == 0) {
-                ToInt(command.args[0], &value);
-                if (value > 0)
-                    why = "the clock doesn't advance (step 0), so the wait would never end";
-            }
-        }
-        if (!why.empty()) {
-            if (error) *error = "line " + std::to_string(number) + ": " + command.name + ": " + why;
-            return false;
-        }
-        commands->push_back(command);
-    }
-    return true;
-}
-
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * height * 4) return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
+bool WritePng(std::FILE* file, int width, int height, const std::vector<uint8_t>& rgba) {
     if (!file) return false;
+    if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * height * 4) {
+        std::fclose(file);
+        return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -301,20 +133,91 @@ std::string At(const Command& c) {
     return c.line > 0 ? "line " + std::to_string(c.line) + ": " : c.name + ": ";
 }
 
+// A folder screenshots are written in, opened once: the name it was given
+// keeps its meaning when the game changes folder, and a file is made only
+// inside it. Each screenshot is written under a temporary name and renamed
+// into place, so an existing entry of that name (a link to a file elsewhere,
+// a second name of one) is replaced, never written through.
+class ShotFolder {
+public:
+    explicit ShotFolder(const std::string& path) : path_(path) {
+        fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        error_ = fd_ < 0 ? errno : 0;
+        std::error_code failed;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+        if (!failed) path_ = absolute.lexically_normal().string();
+        while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+    }
+    ~ShotFolder() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ShotFolder(const ShotFolder&) = delete;
+    ShotFolder& operator=(const ShotFolder&) = delete;
+
+    std::string PathOf(const std::string& name) const {
+        return (path_ == "/" ? "" : path_) + "/" + name;
+    }
+    // Empty when the PNG is in place, else why not.
+    std::string Write(const std::string& name, int width, int height,
+                      const std::vector<uint8_t>& rgba) const {
+        if (fd_ < 0) return "can't open the output folder " + path_ + ": " + std::strerror(error_);
+        const std::string temporary =
+            "." + name.substr(0, 200) + ".tarvel-replay-" + std::to_string(getpid());
+        const int fd = openat(fd_, temporary.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return "can't write " + PathOf(name) + ": " + std::strerror(errno);
+        std::FILE* file = fdopen(fd, "wb");
+        if (!file) close(fd);
+        if (!WritePng(file, width, height, rgba)) {
+            unlinkat(fd_, temporary.c_str(), 0);
+            return "can't write " + PathOf(name);
+        }
+        if (renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0) {
+            const int error = errno;
+            unlinkat(fd_, temporary.c_str(), 0);
+            return "can't write " + PathOf(name) + ": " + std::strerror(error);
+        }
+        return "";
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 } // namespace
 
 Result Run(const std::vector<Command>& commands, uint32_t startMs,
            const std::function<void()>& afterPass) {
+    VectorSource source(commands);
+    return Run(source, Output{}, startMs, afterPass);
+}
+
+Result Run(Source& source, const Output& output, uint32_t startMs,
+           const std::function<void()>& afterPass) {
     Result result;
+    // Opened before the game changes folder.
+    const ShotFolder shots(output.folder);
+    std::filesystem::path lastShot(output.lastShot);
+    const ShotFolder lastShotFolder(lastShot.has_parent_path() ? lastShot.parent_path().string()
+                                                               : std::string("."));
     // The machine the recording names: its display modes and its options.txt.
     std::vector<plat::DisplayMode> modes;
-    const Command* options = nullptr;
-    for (const Command& c : commands) {
+    std::optional<Command> options;
+    Command c;
+    source.Rewind(&result.error);
+    while (result.error.empty() && source.Next(&c, &result.error)) {
         int v[3] = {};
         for (size_t i = 0; i < c.args.size() && i < 3; ++i) ToInt(c.args[i], &v[i]);
         if (c.name == "display") modes.insert(modes.begin(), plat::DisplayMode{v[0], v[1], v[2]});
         if (c.name == "mode") modes.push_back({v[0], v[1], 0});
-        if (c.name == "options") options = &c;
+        if (c.name == "options") options = c;
+    }
+    if (result.error.empty()) source.Rewind(&result.error);
+    if (!result.error.empty()) {
+        result.exitCode = 2;
+        return result;
     }
     if (!modes.empty()) {
         for (plat::DisplayMode& mode : modes) mode.bitsPerPixel = modes.front().bitsPerPixel;
@@ -328,6 +231,16 @@ Result Run(const std::vector<Command>& commands, uint32_t startMs,
     }
     plat::script::SetTime(startMs);
     if (!StartUp(nullptr)) {
+        // What the game said on its way out, if anything.
+        const std::vector<std::string>& failures = plat::script::FailureReports();
+        result.error =
+            "the game didn't start: " +
+            (!failures.empty() ? failures.back()
+                               : "it made no window of " + std::to_string(g_app.screenWidth) +
+                                     " x " + std::to_string(g_app.screenHeight));
+        if (options)
+            result.error = At(*options) + result.error + " (the options.txt \"" +
+                           Joined(options->args) + "\")";
         result.exitCode = 1;
         return result;
     }
@@ -350,7 +263,29 @@ Result Run(const std::vector<Command>& commands, uint32_t startMs,
         if (running) plat::script::AdvanceTime(uint32_t(step));
         run();
     };
-    for (const Command& c : commands) {
+    // The last frame presented, as a PNG; false with result.error set.
+    auto shoot = [&](const Command& c, const ShotFolder& into, const std::string& name) {
+        int width = 0, height = 0;
+        plat::GetClientSize(g_app.window, &width, &height);
+        if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+            result.error = At(c) + "the window has no frame to shoot (" + std::to_string(width) +
+                           " x " + std::to_string(height) + ")";
+            return false;
+        }
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+        const std::string why = into.Write(name, width, height, pixels);
+        if (!why.empty()) {
+            result.error = At(c) + why;
+            return false;
+        }
+        result.screenshots.push_back(into.PathOf(name));
+        return true;
+    };
+    while (source.Next(&c, &result.error)) {
         // Once the loop has ended, a screenshot still shows its last frame.
         if (!running && (result.interrupted || c.name != "shot")) continue;
         int a = 0, b = 0;
@@ -433,20 +368,11 @@ Result Run(const std::vector<Command>& commands, uint32_t startMs,
             plat::script::PostClose();
             for (int i = 0; i < 100 && running; ++i) pass();
         } else if (n == "shot") {
-            int width = 0, height = 0;
-            plat::GetClientSize(g_app.window, &width, &height);
-            std::vector<uint8_t> pixels(size_t(width) * height * 4);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-            if (!WritePng(c.args[0], width, height, pixels)) {
-                result.error = At(c) + "can't write " + c.args[0];
-                break;
-            }
-            result.screenshots.push_back(c.args[0]);
+            if (!shoot(c, shots, c.args[0])) break;
         }
     }
+    if (result.error.empty() && !output.lastShot.empty() && !result.interrupted)
+        shoot(Command{"--shot", {}, 0}, lastShotFolder, lastShot.filename().string());
     if (running) {
         plat::script::PostClose();
         for (int i = 0; i < 100 && running; ++i) pass();

@@ -16,8 +16,10 @@
 //   focus on|off         the window gains or loses the foreground
 //   resize W H           the client area becomes W x H (a size message)
 //   close                the close box; the run ends when the loop does
-//   shot FILE            the last presented frame as a PNG file (also after
-//                        the loop has ended)
+//   shot NAME            the last presented frame as a PNG file NAME in the
+//                        output folder (also after the loop has ended); NAME
+//                        is a plain file name, nothing else is written
+// Sizes go from 1 to 16384 a side (0 too for resize, a minimized window).
 // and those that make a recording (tarvel --record FILE) exact:
 //   pass [MS...]         one pass; the millisecond counter answers its reads
 //                        with these values in turn (the last one from then on)
@@ -37,7 +39,10 @@
 //   mode W H             a mode the display offers besides its own
 // The run ends at the end of the script (as if the window were closed) or when
 // the game's loop ends.
+// The bounds every script is held to are in Script.h.
 #pragma once
+
+#include "Script.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,16 +51,7 @@
 
 namespace replay {
 
-struct Command {
-    std::string name;
-    std::vector<std::string> args;
-    int line = 0;
-};
-
-// Parses a script; false with a message naming the line on a bad command.
-bool Parse(const std::string& text, std::vector<Command>* commands, std::string* error);
-
-// SIGINT and SIGTERM end a run or a soak after the pass under way (a second
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a run or a soak after the pass under way (a second
 // one ends the process at once). Call before anything starts SDL, which would
 // otherwise take the signals for quit events that no one here reads.
 void WatchSignals();
@@ -70,13 +66,24 @@ struct Result {
     std::string error; // empty when the run went through
 };
 
+// Where screenshots go: a script's `shot NAME` writes NAME in folder, and
+// nowhere else; lastShot, when given, is a path of the runner's user, written
+// after the script as if it ended with a shot. Both are taken as the working
+// directory names them when the run starts.
+struct Output {
+    std::string folder = ".";
+    std::string lastShot;
+};
+
 // Runs the game in the current directory (options.txt and Data/ there) from
 // start-up to the end of the script; afterPass, when given, runs after every
 // pass of the loop that didn't end it.
+Result Run(Source& source, const Output& output, uint32_t startMs = 1000,
+           const std::function<void()>& afterPass = {});
 Result Run(const std::vector<Command>& commands, uint32_t startMs = 1000,
            const std::function<void()>& afterPass = {});
 
 // Writes width x height RGBA pixels, rows bottom first, as a PNG.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+bool WritePng(std::FILE* file, int width, int height, const std::vector<uint8_t>& rgba);
 
 } // namespace replay

@@ -1,42 +1,79 @@
 // tarvel-replay: runs the game headless from a script and writes the
 // screenshots it asks for.
 //
-//   tarvel-replay [--game DIR] [--shot FILE] SCRIPT
+//   tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--long] [--strict] SCRIPT
 //   tarvel-replay [--game DIR] --soak SEED FRAMES
 //
 // DIR is the game folder (options.txt and Data/; default: the current
-// directory); screenshot paths in the script are relative to the directory
-// the runner was started in. --shot FILE writes the last frame the script
-// leaves (a recording's last pass) as if the script ended with `shot FILE`. Prints one line per screenshot written, and exits
-// with the game's exit code (2 on a bad script or a failed screenshot).
+// directory). A script's `shot NAME` writes NAME (a plain file name) in the
+// output folder and nowhere else: --shots DIR, else the folder of --shot
+// FILE, else the directory the runner was started in. --shot FILE writes the
+// last frame the script leaves (a recording's last pass). --long lifts the
+// bound on how long a script may run (a day of game time, ten million
+// passes: Script.h). Prints one line per screenshot written, and exits with
+// the game's exit code (2 on a bad or unreadable script or a failed
+// screenshot, 1 when the game doesn't start); every exit but 0 leaves one line
+// on stderr saying why.
+//
+// Every line the game leaves for a failure it can't show (each picture that
+// failed to load, once per file) goes to stderr as "tarvel: LINE", as the
+// game itself writes it. --strict makes a run in which any picture failed to
+// load end with 1 (after everything else went through), for developers'
+// checks of their own art.
 //
 // --soak plays FRAMES frames of a random player seeded with SEED instead of a
 // script (tools/replay/Soak.h), prints its report, and exits with 0 when every
 // check held, 1 when one failed.
 //
-// SIGINT and SIGTERM end either kind of run after the pass under way, with
-// 128 + the signal's number (130, 143) and a line saying how far it got.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end either kind of run after the pass
+// under way, with 128 + the signal's number (130, 143, 129, 131) and a line
+// saying how far it got.
 #include "Replay.h"
 #include "Soak.h"
 
+#include "graphics/TextureManager.h"
+#include "platform/platform.h"
+#include "platform/script.h"
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
-const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shot FILE] SCRIPT\n"
+const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--long] "
+                           "[--strict] SCRIPT\n"
                            "       tarvel-replay [--game DIR] --soak SEED FRAMES\n"
                            "       tarvel-replay --help\n";
+
+// The game's failure lines not yet written, on stderr as the game writes
+// them: called after every pass, so that each line comes out when it happens.
+void ReportFailures() {
+    static size_t written = 0;
+    const std::vector<std::string>& lines = plat::script::FailureReports();
+    for (; written < lines.size(); ++written)
+        std::fprintf(stderr, "tarvel: %s\n", lines[written].c_str());
+}
+
+// The millisecond counter when the game starts (Run's own default).
+constexpr uint32_t kStartMs = 1000;
+
+// --strict: a picture that failed to load fails the run.
+bool PicturesFailed() {
+    return !TextureManager::Instance()->reportedFailures.empty();
+}
 
 int ExitForSignal(int signal, int passes, const char* what) {
     std::fprintf(stderr, "tarvel-replay: %s interrupted by %s after %d passes\n", what,
                  signal == SIGINT    ? "SIGINT"
                  : signal == SIGTERM ? "SIGTERM"
+                 : signal == SIGHUP  ? "SIGHUP"
+                 : signal == SIGQUIT ? "SIGQUIT"
                                      : "a signal",
                  passes);
     return 128 + signal;
@@ -62,72 +99,135 @@ int Soak(const std::string& gameDir, const char* seed, const char* frames) {
     return report.Passed() ? 0 : 1;
 }
 
+// The script as a regular file, or null with the reason on stderr: a folder,
+// a FIFO or a device is refused without waiting on it.
+std::FILE* OpenScript(const std::string& path) {
+    std::FILE* file = plat::OpenReadFile(path.c_str());
+    if (file) return file;
+    struct stat info;
+    const int error = errno;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        std::fprintf(stderr, "tarvel-replay: can't read %s: not a regular file (%s)\n",
+                     path.c_str(),
+                     S_ISDIR(info.st_mode)    ? "a folder"
+                     : S_ISFIFO(info.st_mode) ? "a FIFO"
+                                              : "a device or socket");
+    else
+        std::fprintf(stderr, "tarvel-replay: can't read %s: %s\n", path.c_str(),
+                     std::strerror(error ? error : ENOENT));
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     replay::WatchSignals();
-    std::string gameDir = ".", scriptPath, lastShot;
+    std::string gameDir = ".", scriptPath;
+    replay::Output output;
+    bool shotsGiven = false, unbounded = false, strict = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::printf("%s", kUsage);
             std::printf("\nPlays the game headless from a replay script (or a recording made\n"
                         "with tarvel --record FILE) in the game folder DIR (default: here),\n"
-                        "and prints the path of every screenshot written. --soak plays a\n"
-                        "seeded random player for FRAMES frames and prints its report.\n");
+                        "and prints the path of every screenshot written. A script's shots\n"
+                        "go into --shots DIR, else the folder of --shot FILE, else here.\n"
+                        "--long plays a script past a day of game time. --soak plays a\n"
+                        "seeded random player for FRAMES frames and prints its report.\n"
+                        "Each picture that fails to load gives one line on stderr; with\n"
+                        "--strict such a failure makes the exit code 1.\n");
             return 0;
         }
         if (arg == "--game" && i + 1 < argc)
             gameDir = argv[++i];
         else if (arg == "--shot" && i + 1 < argc)
-            lastShot = argv[++i];
+            output.lastShot = argv[++i];
+        else if (arg == "--shots" && i + 1 < argc) {
+            output.folder = argv[++i];
+            shotsGiven = true;
+        } else if (arg == "--long")
+            unbounded = true;
+        else if (arg == "--strict")
+            strict = true;
         else if (arg == "--soak" && i + 2 < argc && scriptPath.empty()) {
             const int code = Soak(gameDir, argv[i + 1], argv[i + 2]);
             if (code >= 0) return code;
             std::fprintf(stderr, "%s", kUsage);
             return 2;
-        } else if (scriptPath.empty())
+        } else if (scriptPath.empty() && (arg.empty() || arg[0] != '-'))
             scriptPath = arg;
         else {
-            std::fprintf(stderr, "%s", kUsage);
+            std::fprintf(stderr, "tarvel-replay: unexpected argument '%s'\n%s", arg.c_str(),
+                         kUsage);
             return 2;
         }
     }
     if (scriptPath.empty()) {
-        std::fprintf(stderr, "%s", kUsage);
+        std::fprintf(stderr, "tarvel-replay: no script named\n%s", kUsage);
         return 2;
     }
-    std::ifstream file(scriptPath);
-    if (!file) {
-        std::fprintf(stderr, "tarvel-replay: can't read %s\n", scriptPath.c_str());
+    const std::filesystem::path lastShot(output.lastShot);
+    if (!output.lastShot.empty() && !replay::PlainFileName(lastShot.filename().string())) {
+        std::fprintf(stderr, "tarvel-replay: --shot %s names no file\n", output.lastShot.c_str());
         return 2;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    std::vector<replay::Command> commands;
+    if (!shotsGiven && lastShot.has_parent_path()) output.folder = lastShot.parent_path().string();
+    std::FILE* file = OpenScript(scriptPath);
+    if (!file) return 2;
+    // Gone through once before the game starts: a bad line anywhere is
+    // refused before anything runs or is written.
+    replay::FileSource script(file, unbounded);
+    replay::Command command;
     std::string error;
-    if (!replay::Parse(text.str(), &commands, &error)) {
+    while (script.Next(&command, &error)) {
+    }
+    if (!error.empty()) {
         std::fprintf(stderr, "tarvel-replay: %s: %s\n", scriptPath.c_str(), error.c_str());
+        std::fclose(file);
         return 2;
     }
-    if (!lastShot.empty()) commands.push_back({"shot", {lastShot}, 0});
-    // Screenshots land where the runner was started; the game runs in its folder.
-    const std::filesystem::path here = std::filesystem::current_path();
-    for (replay::Command& c : commands)
-        if (c.name == "shot") c.args[0] = (here / c.args[0]).string();
+    if (script.CutLine())
+        std::fprintf(stderr,
+                     "tarvel-replay: %s: line %d is cut short (the recording ends mid-line); "
+                     "playing the lines before it\n",
+                     scriptPath.c_str(), script.CutLine());
+    // The output folders are taken from where the runner was started.
     std::error_code failed;
+    for (std::string* path : {&output.folder, &output.lastShot}) {
+        if (path->empty()) continue;
+        const std::filesystem::path absolute = std::filesystem::absolute(*path, failed);
+        if (!failed) *path = absolute.string();
+    }
+    if (shotsGiven && !std::filesystem::is_directory(output.folder, failed)) {
+        std::fprintf(stderr, "tarvel-replay: --shots %s is no folder\n", output.folder.c_str());
+        std::fclose(file);
+        return 2;
+    }
     std::filesystem::current_path(gameDir, failed);
     if (failed) {
-        std::fprintf(stderr, "tarvel-replay: can't enter %s\n", gameDir.c_str());
+        std::fprintf(stderr, "tarvel-replay: can't enter %s: %s\n", gameDir.c_str(),
+                     failed.message().c_str());
+        std::fclose(file);
         return 2;
     }
-    const replay::Result result = replay::Run(commands);
+    const replay::Result result = replay::Run(script, output, kStartMs, ReportFailures);
+    ReportFailures(); // start-up's and the last pass's
+    std::fclose(file);
     for (const std::string& shot : result.screenshots) std::printf("%s\n", shot.c_str());
     std::fflush(stdout);
     if (result.interrupted) return ExitForSignal(result.interrupted, result.frames, "replay");
     if (!result.error.empty()) {
-        std::fprintf(stderr, "tarvel-replay: %s\n", result.error.c_str());
-        return 2;
+        std::fprintf(stderr, "tarvel-replay: %s: %s\n", scriptPath.c_str(), result.error.c_str());
+        return result.exitCode == 1 ? 1 : 2;
+    }
+    if (result.exitCode != 0)
+        std::fprintf(stderr, "tarvel-replay: the game ended with %d\n", result.exitCode);
+    if (strict && result.exitCode == 0 && PicturesFailed()) {
+        const size_t failed = TextureManager::Instance()->reportedFailures.size();
+        std::fprintf(stderr, "tarvel-replay: --strict: %zu picture%s failed to load\n", failed,
+                     failed == 1 ? "" : "s");
+        return 1;
     }
     return result.exitCode;
 }

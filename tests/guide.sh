@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# docs/making-a-game.md followed as written: every ```sh block of it, in order
+# and in one shell, on a scratch copy of the tree (as a clone has it, without
+# build folders), from its top folder. The blocks build the game, make a game
+# folder with pictures drawn by ImageMagick, apply the guide's two patches
+# from the markdown, build again and replay scripts that reach the new screen
+# and the new scene; the `sh display` blocks play the real game on Xvfb (a
+# recording among them). Then the screenshots they left are checked here.
+# Run as `bash guide.sh SOURCE_DIR`.
+set -uo pipefail
+src=$(realpath "$1")
+source "$(dirname "$0")/e2e/lib.sh"
+e2e_require cmake convert compare patch awk tar Xvfb xdotool xdpyinfo
+work=$E2E_WORK
+tree=$work/tarvel
+shots=$work/shots
+
+mkdir "$tree"
+tar -C "$src" --exclude=./.git --exclude='./build*' --exclude=./out -cf - . | tar -C "$tree" -xf - ||
+    e2e_fail "can't copy the tree"
+# A `sh display` block plays the real game in a window: it runs in the
+# background on the virtual screen, and its window is closed (SIGTERM, which
+# the game takes as the close box) once it is up, as the player would.
+cat >"$work/steps.sh" <<'PRELUDE'
+with_display() {
+    local job pid
+    bash -euo pipefail -c "$(cat)" &
+    job=$!
+    pid=$(timeout 60 xdotool search --sync --name '^Tarvel v0.1$' getwindowpid | head -n 1) ||
+        { echo "no game window came up" >&2; kill $job; return 1; }
+    kill -TERM "$pid"
+    wait $job
+}
+PRELUDE
+awk '/^```sh$/{on=1; next}
+     /^```sh display$/{on=2; print "with_display <<'"'"'DISPLAY_BLOCK'"'"'"; next}
+     /^```/{if (on == 2) print "DISPLAY_BLOCK"; on=0}
+     on' "$src/docs/making-a-game.md" >>"$work/steps.sh"
+[ "$(grep -c 'patch -p1' "$work/steps.sh")" -eq 2 ] || e2e_fail "the guide's two patch steps are missing"
+[ "$(grep -c '^with_display <<' "$work/steps.sh")" -eq 2 ] || e2e_fail "the guide's two runs of the game are missing"
+
+e2e_start_xvfb
+# A few cores: other tests run beside this one.
+(cd "$tree" && CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4} \
+    bash -euo pipefail "$work/steps.sh") >"$work/steps.log" 2>&1 ||
+    e2e_fail "a step of the guide failed; its last lines:
+$(tail -n 40 "$work/steps.log")"
+echo "ok: every step of the guide ran"
+
+# "R G B" of one pixel, from the top left of a screenshot.
+near() { # WHAT FILE X Y RGB
+    local got
+    got=$(e2e_pixel "$2" "$3" "$4")
+    e2e_close_to "$got" "$5" || e2e_fail "$1: pixel ($3, $4) of $(basename "$2") is $got, wanted about $5"
+}
+dark_blue="16 32 64" orange="224 160 32"
+near "the logo's band is at the top" "$shots/logo.png" 400 40 "$orange"
+near "the logo below its band" "$shots/logo.png" 100 300 "$dark_blue"
+near "the logo's bottom" "$shots/logo.png" 400 560 "$dark_blue"
+echo "ok: the guide's logo is shown, the right way up"
+
+near "the credits' band is at the top" "$shots/credits.png" 400 40 "192 64 64"
+near "the credits below their band" "$shots/credits.png" 100 300 "32 48 24"
+echo "ok: the menu's bottom item opens the new screen with the guide's picture"
+
+near "the new scene's ball" "$shots/scene2.png" 400 300 "32 192 224"
+near "the new scene's band" "$shots/scene2.png" 400 20 "192 128 32"
+if e2e_close_to "$(e2e_pixel "$shots/scene1.png" 400 300)" "32 192 224"; then
+    e2e_fail "scene 1 shows the new scene's ball"
+fi
+echo "ok: the level shows scene 1, and space the new scene with its masked ball"
+
+# The bottom label's "(soon)", which the guide's labels drop: the shipped
+# labels, played the same way, differ there.
+mkdir "$work/shipped"
+(cd "$work/shipped" && "$tree/build/tarvel-replay" --game "$tree/build/game" "$shots/tour.replay") \
+    >/dev/null 2>&1 || e2e_fail "the tour on the shipped art failed"
+e2e_crop "$shots/menu.png" 270 392 70 24 "$work/ours.png"
+e2e_crop "$work/shipped/menu.png" 270 392 70 24 "$work/theirs.png"
+differing=$(compare -metric AE "$work/ours.png" "$work/theirs.png" null: 2>&1)
+[ "${differing%.*}" -gt 40 ] 2>/dev/null ||
+    e2e_fail "the menu's bottom label looks like the shipped one ($differing pixels differ)"
+echo "ok: the menu shows the guide's labels"
+
+grep -qx "tour: the same frames" "$work/steps.log" || e2e_fail "the regression check said nothing"
+grep -qx "window 800 600 framed" "$shots/session.replay" || e2e_fail "the recorded session names no window"
+[ -s "$shots/session-end.png" ] || e2e_fail "the recorded session left no screenshot"
+for shot in logo menu-hover level; do
+    [ "$tree/docs/screenshots/$shot.png" -nt "$work/steps.sh" ] ||
+        e2e_fail "make-screenshots.sh didn't write $shot.png"
+done
+echo "ok: the regression check and the screenshots"
