@@ -236,10 +236,17 @@ async function playThePath(browser, base) {
 
     await at(18, 500); // the side bar: fold
     await click();
+    // Clicks with no frame between press and release (both may come in one
+    // wait for a frame): the button queue hands each half to its own pass.
+    const quickClick = async (button = 'left') => {
+        await mouse.down({ button });
+        await mouse.up({ button });
+        await frames(page, 2);
+    };
     await at(720, 517); // cursor button 3
-    await click();
+    await quickClick();
     await click('right'); // the selector, twice
-    await click('right');
+    await quickClick('right');
     await at(420, 260);
     await frames(page, 3);
     const final = compare((await capture(page)).pixels, readShot('final.rgb'), 800, 600);
