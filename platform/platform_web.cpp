@@ -15,11 +15,10 @@
 // counter from performance.now(), counted from the program's start plus 60000
 // as in the other backends; the mouse buttons' transitions kept between two
 // reads (platform/button_queue.h), so a click shorter than a frame is seen;
-// files from
-// the preloaded game folder (options.txt and Data/ at the root of the page's
-// file system); every message-box text and failure the game can't show on the
-// console's error stream, "tarvel: ..."; recording into the page's file
-// system (the page offers the file as a download).
+// files from the preloaded game folder (options.txt and Data/ at the root of
+// the page's file system); every message-box text and failure the game can't
+// show on the console's error stream, "tarvel: ..."; recording into the
+// page's file system (the page offers the file as a download).
 // Doesn't support: a display mode of its own. A mode is granted only when the
 // browser lets the canvas go fullscreen at once, which it allows only while
 // the player is clicking or typing; the game asks at start-up, so in practice
