@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kWidth = fixtures::GlCanvasTest::kWidth;
-constexpr int kHeight = fixtures::GlCanvasTest::kHeight;
-
 // The calls a scene makes, either the layer's or GL's own.
 struct Api {
     GLuint (*GenLists)(GLsizei);
