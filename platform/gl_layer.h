@@ -1,0 +1,85 @@
+// The GL 1.1 calls the browser's GL lacks, as a small layer of our own that the
+// web build alone links. Emscripten's legacy GL emulation draws immediate mode,
+// quads, the matrix stack and the blend modes, but has no display lists, no
+// attribute stack and no GLU mipmap builder; the layer supplies them on top of
+// whichever GL is underneath (the emulation in the page, Mesa in the test that
+// holds the layer to the real calls).
+//
+// Supports:
+//   - display lists: GenLists, NewList (GL_COMPILE, GL_COMPILE_AND_EXECUTE),
+//     EndList, DeleteLists, IsList, CallList, CallLists with ListBase (every
+//     type of the GL 1.1 definition, GL_2_BYTES to GL_4_BYTES included), up to
+//     64 lists deep;
+//   - the calls a list records: Begin, End, Vertex2i/2f/3f, TexCoord2f,
+//     Color3f/4f, Normal3f, Translatef/d, Rotatef, Scalef, PushMatrix,
+//     PopMatrix, BindTexture, Enable, Disable, BlendFunc, CallList(s),
+//     ListBase, PushAttrib, PopAttrib. Any other call made while a list is
+//     being compiled runs at once and is not recorded;
+//   - PushAttrib / PopAttrib of GL_CURRENT_BIT (the current colour, texture
+//     coordinates and normal, as set through the layer), 16 deep;
+//   - Build2DMipmaps: every level down to 1 x 1, each a 2 x 2 box filter of
+//     the one above (a pair where one side is already 1), for unsigned bytes
+//     of 1 to 4 components with the current unpack alignment;
+//   - GetError: the layer's own error first, then the underlying GL's.
+// Doesn't support:
+//   - the attribute groups other than GL_CURRENT_BIT (they are pushed and
+//     popped as empty, and the first push of one says so in one line);
+//   - the raster position, edge flag and colour index of GL_CURRENT_BIT;
+//   - mipmaps of a side that is not a power of two (GLU_INVALID_VALUE, as
+//     GL 1.1 refuses such a texture; WebGL 1 can't mipmap one either).
+//
+// The emulation hands a colour set between Begin and End to the first vertex
+// only, so the layer says so in one line the first time it sees one; the game
+// sets its colours outside Begin / End.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace gll {
+
+GLuint GenLists(GLsizei range);
+void NewList(GLuint list, GLenum mode);
+void EndList();
+void DeleteLists(GLuint list, GLsizei range);
+GLboolean IsList(GLuint list);
+void CallList(GLuint list);
+void CallLists(GLsizei n, GLenum type, const GLvoid* lists);
+void ListBase(GLuint base);
+
+void PushAttrib(GLbitfield mask);
+void PopAttrib();
+
+GLint Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height, GLenum format,
+                     GLenum type, const void* data);
+
+GLenum GetError();
+
+void Begin(GLenum mode);
+void End();
+void Vertex2i(GLint x, GLint y);
+void Vertex2f(GLfloat x, GLfloat y);
+void Vertex3f(GLfloat x, GLfloat y, GLfloat z);
+void TexCoord2f(GLfloat s, GLfloat t);
+void Color3f(GLfloat r, GLfloat g, GLfloat b);
+void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+void Normal3f(GLfloat x, GLfloat y, GLfloat z);
+void Translatef(GLfloat x, GLfloat y, GLfloat z);
+void Translated(GLdouble x, GLdouble y, GLdouble z);
+void Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
+void Scalef(GLfloat x, GLfloat y, GLfloat z);
+void PushMatrix();
+void PopMatrix();
+void BindTexture(GLenum target, GLuint texture);
+void Enable(GLenum cap);
+void Disable(GLenum cap);
+void BlendFunc(GLenum source, GLenum destination);
+
+// Colours set between Begin and End so far (for the check that the game sets
+// none there).
+int ColorsInsideBegin();
+// Forgets every list, the attribute stack and the tracked current state (a
+// new context).
+void Reset();
+
+} // namespace gll
