@@ -77,7 +77,13 @@ struct State {
     Current current;
     std::vector<Saved> attribs;
     bool inBegin = false;
-    int colorsInsideBegin = 0;
+    // The primitive being drawn: whether a colour came inside it, whether a
+    // vertex came without one since the vertex before (or since Begin), and
+    // whether one has come since the last vertex.
+    bool colorInPrimitive = false;
+    bool vertexWithoutColor = false;
+    bool colorSinceVertex = false;
+    int partlyColored = 0;
     bool colorReported = false;
     bool groupsReported = false;
 };
@@ -459,6 +465,7 @@ GLenum GetError() {
 void Begin(GLenum mode) {
     if (!Record(Make(Op::Begin, mode))) return;
     g.inBegin = true;
+    g.colorInPrimitive = g.vertexWithoutColor = g.colorSinceVertex = false;
     ::glBegin(mode);
 }
 
@@ -466,6 +473,18 @@ void End() {
     if (!Record(Make(Op::End))) return;
     g.inBegin = false;
     ::glEnd();
+    if (!g.colorInPrimitive) return;
+    // The emulation keeps a colour given inside Begin to its vertex: the
+    // current colour after End is still the one from before Begin. GL's is
+    // the last one given, and so is the layer's.
+    ::glColor4f(g.current.color[0], g.current.color[1], g.current.color[2], g.current.color[3]);
+    if (!g.vertexWithoutColor) return;
+    ++g.partlyColored;
+    if (!g.colorReported) {
+        g.colorReported = true;
+        plat::ReportFailure("a colour set between glBegin and glEnd reaches only the first "
+                            "vertex in the browser's GL");
+    }
 }
 
 void Vertex2i(GLint x, GLint y) {
@@ -478,6 +497,10 @@ void Vertex2f(GLfloat x, GLfloat y) {
 
 void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Vertex3f, 0, 0, x, y, z))) return;
+    if (g.inBegin) {
+        if (!g.colorSinceVertex) g.vertexWithoutColor = true;
+        g.colorSinceVertex = false;
+    }
     ::glVertex3f(x, y, z);
 }
 
@@ -494,17 +517,36 @@ void Color3f(GLfloat r, GLfloat g3, GLfloat b) {
 
 void Color4f(GLfloat r, GLfloat gr, GLfloat b, GLfloat a) {
     if (!Record(Make(Op::Color4f, 0, 0, r, gr, b, a))) return;
-    if (g.inBegin) {
-        ++g.colorsInsideBegin;
-        if (!g.colorReported) {
-            g.colorReported = true;
-            plat::ReportFailure("a colour set between glBegin and glEnd reaches only the first "
-                                "vertex in the browser's GL");
-        }
-    }
+    if (g.inBegin) g.colorInPrimitive = g.colorSinceVertex = true;
     const GLfloat color[4] = {r, gr, b, a};
     std::memcpy(g.current.color, color, sizeof color);
     ::glColor4f(r, gr, b, a);
+}
+
+void Color4fv(const GLfloat* v) {
+    Color4f(v[0], v[1], v[2], v[3]);
+}
+
+void GetFloatv(GLenum name, GLfloat* values) {
+    const Current& c = g.current;
+    switch (name) {
+    case GL_CURRENT_COLOR:
+    case GL_CURRENT_TEXTURE_COORDS:
+    case GL_CURRENT_NORMAL:
+        // As GL, no state is read between Begin and End.
+        if (g.inBegin) return SetError(GL_INVALID_OPERATION);
+        break;
+    default:
+        return ::glGetFloatv(name, values);
+    }
+    if (name == GL_CURRENT_COLOR) {
+        std::memcpy(values, c.color, sizeof c.color);
+    } else if (name == GL_CURRENT_TEXTURE_COORDS) {
+        const GLfloat coords[4] = {c.texCoord[0], c.texCoord[1], 0, 1};
+        std::memcpy(values, coords, sizeof coords);
+    } else {
+        std::memcpy(values, c.normal, sizeof c.normal);
+    }
 }
 
 void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
@@ -555,8 +597,8 @@ void BlendFunc(GLenum source, GLenum destination) {
     if (Record(Make(Op::BlendFunc, source, destination))) ::glBlendFunc(source, destination);
 }
 
-int ColorsInsideBegin() {
-    return g.colorsInsideBegin;
+int PartlyColoredPrimitives() {
+    return g.partlyColored;
 }
 
 void Reset() {

@@ -13,14 +13,18 @@
 //   - the calls a list records: Begin, End, Vertex2i/2f/3f, TexCoord2f,
 //     Color3f/4f, Normal3f, Translatef/d, Rotatef, Scalef, PushMatrix,
 //     PopMatrix, BindTexture, Enable, Disable, BlendFunc, CallList(s),
-//     ListBase, PushAttrib, PopAttrib. Any other call made while a list is
-//     being compiled runs at once and is not recorded;
+//     ListBase, PushAttrib, PopAttrib (Color4fv is recorded as Color4f). Any other call made while
+//     a list is being compiled runs at once and is not recorded;
 //   - PushAttrib / PopAttrib of GL_CURRENT_BIT (the current colour, texture
 //     coordinates and normal, as set through the layer), 16 deep;
 //   - Build2DMipmaps: every level down to 1 x 1, each a 2 x 2 box filter of
 //     the one above (a pair where one side is already 1), for unsigned bytes
 //     of 1 to 4 components with the current unpack alignment;
-//   - GetError: the layer's own error first, then the underlying GL's.
+//   - GetError: the layer's own error first, then the underlying GL's;
+//   - GetFloatv of GL_CURRENT_COLOR, GL_CURRENT_TEXTURE_COORDS and
+//     GL_CURRENT_NORMAL from the current state as set through the layer (the
+//     browser's GL has no such names); every other name goes to the GL
+//     underneath.
 // Doesn't support:
 //   - the attribute groups other than GL_CURRENT_BIT (they are pushed and
 //     popped as empty, and the first push of one says so in one line);
@@ -28,9 +32,14 @@
 //   - mipmaps of a side that is not a power of two (GLU_INVALID_VALUE, as
 //     GL 1.1 refuses such a texture; WebGL 1 can't mipmap one either).
 //
-// The emulation hands a colour set between Begin and End to the first vertex
-// only, so the layer says so in one line the first time it sees one; the game
-// sets its colours outside Begin / End.
+// The emulation keeps a colour set between Begin and End with the vertex that
+// follows it, and gives the vertices after it none of its own: a primitive
+// that sets a colour inside Begin must set one before every vertex. The layer
+// says so in one line the first time a primitive gets a colour inside Begin
+// and a vertex without one; the game gives a colour with every vertex of a
+// primitive, or with none. After such a primitive the layer hands the
+// emulation the last colour again, which GL holds as current and the
+// emulation does not.
 #pragma once
 
 #include <GL/gl.h>
@@ -63,6 +72,8 @@ void Vertex3f(GLfloat x, GLfloat y, GLfloat z);
 void TexCoord2f(GLfloat s, GLfloat t);
 void Color3f(GLfloat r, GLfloat g, GLfloat b);
 void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
+void Color4fv(const GLfloat* v);
+void GetFloatv(GLenum name, GLfloat* values);
 void Normal3f(GLfloat x, GLfloat y, GLfloat z);
 void Translatef(GLfloat x, GLfloat y, GLfloat z);
 void Translated(GLdouble x, GLdouble y, GLdouble z);
@@ -75,9 +86,10 @@ void Enable(GLenum cap);
 void Disable(GLenum cap);
 void BlendFunc(GLenum source, GLenum destination);
 
-// Colours set between Begin and End so far (for the check that the game sets
-// none there).
-int ColorsInsideBegin();
+// Primitives so far that were given a colour inside Begin and a vertex
+// without one since the vertex before it (for the check that the game
+// gives a colour with every vertex or with none).
+int PartlyColoredPrimitives();
 // Forgets every list, the attribute stack and the tracked current state (a
 // new context).
 void Reset();

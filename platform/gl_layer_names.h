@@ -26,6 +26,8 @@
 #define glTexCoord2f gll::TexCoord2f
 #define glColor3f gll::Color3f
 #define glColor4f gll::Color4f
+#define glColor4fv gll::Color4fv
+#define glGetFloatv gll::GetFloatv
 #define glNormal3f gll::Normal3f
 #define glTranslatef gll::Translatef
 #define glTranslated gll::Translated

@@ -3,7 +3,8 @@
 #   bash gl_layer_game.sh TARVEL_REPLAY TARVEL_REPLAY_GL_LAYER GAME_DIR
 # Both runners play the demo and the browser test's path; every shot must be
 # the same to the pixel, and the layered run must end cleanly with nothing
-# on stderr (it fails when the game sets a colour inside glBegin).
+# on stderr (it fails when the game gives a primitive a colour inside
+# glBegin but not with every vertex).
 #
 # One difference is Mesa's: its glPopAttrib(GL_CURRENT_BIT) after a nested
 # push and pop gives back the inner push's colour (Mesa 22.3), so on Mesa the

@@ -38,6 +38,8 @@ struct Api {
     void (*TexCoord2f)(GLfloat, GLfloat);
     void (*Color3f)(GLfloat, GLfloat, GLfloat);
     void (*Color4f)(GLfloat, GLfloat, GLfloat, GLfloat);
+    void (*Color4fv)(const GLfloat*);
+    void (*GetFloatv)(GLenum, GLfloat*);
     void (*Translated)(GLdouble, GLdouble, GLdouble);
     void (*PushMatrix)();
     void (*PopMatrix)();
@@ -46,16 +48,17 @@ struct Api {
     void (*BlendFunc)(GLenum, GLenum);
 };
 
-const Api kReal = {glGenLists,   glNewList,   glEndList,    glDeleteLists, glIsList,   glCallList,
-                   glCallLists,  glListBase,  glPushAttrib, glPopAttrib,   glGetError, glBegin,
-                   glEnd,        glVertex2i,  glTexCoord2f, glColor3f,     glColor4f,  glTranslated,
-                   glPushMatrix, glPopMatrix, glEnable,     glDisable,     glBlendFunc};
-const Api kLayer = {gll::GenLists,   gll::NewList,    gll::EndList,    gll::DeleteLists,
-                    gll::IsList,     gll::CallList,   gll::CallLists,  gll::ListBase,
-                    gll::PushAttrib, gll::PopAttrib,  gll::GetError,   gll::Begin,
-                    gll::End,        gll::Vertex2i,   gll::TexCoord2f, gll::Color3f,
-                    gll::Color4f,    gll::Translated, gll::PushMatrix, gll::PopMatrix,
-                    gll::Enable,     gll::Disable,    gll::BlendFunc};
+const Api kReal = {glGenLists,   glNewList,   glEndList,  glDeleteLists, glIsList,
+                   glCallList,   glCallLists, glListBase, glPushAttrib,  glPopAttrib,
+                   glGetError,   glBegin,     glEnd,      glVertex2i,    glTexCoord2f,
+                   glColor3f,    glColor4f,   glColor4fv, glGetFloatv,   glTranslated,
+                   glPushMatrix, glPopMatrix, glEnable,   glDisable,     glBlendFunc};
+const Api kLayer = {
+    gll::GenLists,   gll::NewList,   gll::EndList,  gll::DeleteLists, gll::IsList,
+    gll::CallList,   gll::CallLists, gll::ListBase, gll::PushAttrib,  gll::PopAttrib,
+    gll::GetError,   gll::Begin,     gll::End,      gll::Vertex2i,    gll::TexCoord2f,
+    gll::Color3f,    gll::Color4f,   gll::Color4fv, gll::GetFloatv,   gll::Translated,
+    gll::PushMatrix, gll::PopMatrix, gll::Enable,   gll::Disable,     gll::BlendFunc};
 
 // A 10 x 10 quad at the pen, in the current colour.
 void Quad(const Api& gl) {
@@ -452,22 +455,131 @@ TEST_F(GlLayerTest, MipmapsItCantBuildAreRefusedWithNothingUploaded) {
     }
 }
 
-// The browser's GL gives a colour set between Begin and End to the first
-// vertex only: the layer counts each and says so once.
-TEST_F(GlLayerTest, AColourInsideBeginIsCountedAndReportedOnce) {
-    const size_t before = plat::script::FailureReports().size();
-    gll::Color3f(1, 0, 0); // outside: fine
-    for (int i = 0; i < 2; ++i) {
-        gll::Begin(GL_TRIANGLES);
-        gll::Color3f(0, 1, 0);
-        gll::Vertex2i(0, 0);
-        gll::Vertex2i(10, 0);
-        gll::Vertex2i(0, 10);
-        gll::End();
+// The current colour and texture coordinates the layer answers for (the
+// browser's GL has no such names) are the ones GL holds after the same calls:
+// set directly, by a list that is compiled and then called, by a primitive
+// that gives a colour with every vertex, and given back by a pop.
+TEST_F(GlLayerTest, CurrentColourAndTexCoordsAreTheOnesGlHolds) {
+    const auto readings = [](const Api& gl) {
+        std::vector<std::vector<GLfloat>> read;
+        const auto take = [&] {
+            GLfloat colour[4] = {-1, -1, -1, -1}, coords[4] = {-1, -1, -1, -1};
+            gl.GetFloatv(GL_CURRENT_COLOR, colour);
+            gl.GetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+            read.push_back(std::vector<GLfloat>(colour, colour + 4));
+            read.back().insert(read.back().end(), coords, coords + 4);
+        };
+        gl.Color4f(0.25f, 0.5f, 0.75f, 0.5f);
+        gl.TexCoord2f(0.125f, 0.375f);
+        take();
+        gl.PushAttrib(GL_CURRENT_BIT);
+        const GLfloat red[4] = {1, 0, 0, 1};
+        gl.Color4fv(red);
+        gl.TexCoord2f(1, 1);
+        take();
+        gl.PopAttrib();
+        take();
+        const GLuint list = gl.GenLists(1);
+        gl.NewList(list, GL_COMPILE);
+        gl.Color4f(0.1f, 0.2f, 0.3f, 0.4f);
+        gl.TexCoord2f(0.5f, 0.25f);
+        gl.EndList();
+        take(); // compiled, not yet run
+        gl.CallList(list);
+        take();
+        gl.DeleteLists(list, 1);
+        const GLfloat corners[3][4] = {{0, 1, 0, 1}, {0, 0, 1, 1}, {0.6f, 0.6f, 0.6f, 0.8f}};
+        gl.Begin(GL_TRIANGLES);
+        for (int i = 0; i < 3; ++i) {
+            gl.Color4fv(corners[i]);
+            gl.Vertex2i(i * 10, i % 2 * 10);
+        }
+        gl.End();
+        take();
+        return read;
+    };
+    const auto real = readings(kReal);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glColor4f(1, 1, 1, 1);
+    glTexCoord2f(0, 0);
+    const auto layer = readings(kLayer);
+    EXPECT_EQ(gll::GetError(), GLenum(GL_NO_ERROR));
+    ASSERT_EQ(real.size(), layer.size());
+    for (size_t i = 0; i < real.size(); ++i)
+        for (size_t k = 0; k < real[i].size(); ++k)
+            EXPECT_FLOAT_EQ(layer[i][k], real[i][k])
+                << "reading " << i << (k < 4 ? ", colour " : ", texture coordinate ") << k % 4;
+
+    // The answer is the layer's own, not a question passed on to the GL
+    // underneath (the browser's has no current colour to give).
+    glColor4f(0, 0, 0, 0);
+    GLfloat own[4] = {-1, -1, -1, -1};
+    gll::GetFloatv(GL_CURRENT_COLOR, own);
+    EXPECT_FLOAT_EQ(own[3], 0.8f);
+
+    // Other names are GL's own; inside Begin the layer refuses as GL does.
+    glClearColor(0.2f, 0.4f, 0.6f, 0.8f);
+    GLfloat clear[4] = {0, 0, 0, 0};
+    gll::GetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(clear[2], 0.6f);
+    glClearColor(0, 0, 0, 1);
+    GLfloat colour[4] = {-1, -1, -1, -1};
+    gll::Begin(GL_TRIANGLES);
+    gll::GetFloatv(GL_CURRENT_COLOR, colour);
+    gll::End();
+    EXPECT_EQ(gll::GetError(), GLenum(GL_INVALID_OPERATION));
+    EXPECT_EQ(colour[0], -1.0f) << "a refused read wrote its answer";
+}
+
+// The browser's GL keeps a colour given inside Begin with the vertex after
+// it: a primitive is flagged when it gets a colour inside Begin and a vertex
+// without one given since the vertex before it. Each case runs directly,
+// then from a list; C is a colour, V a vertex, between Begin and End.
+TEST_F(GlLayerTest, APrimitiveIsFlaggedWhenAColourInsideMissesAVertex) {
+    struct Case {
+        const char* calls;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"CVVV", true},      // once, before the first vertex
+        {"VCVV", true},      // once, after the first
+        {"CVCVV", true},     // every vertex but the last
+        {"CVCVCV", false},   // with every vertex
+        {"CCVCVCV", false},  // twice before one
+        {"CVCVCVC", false},  // and once more after the last
+        {"VVV", false},      // none inside
+        {"CVCVCVCV", false}, // a quad's four corners
+    };
+    const size_t reports = plat::script::FailureReports().size();
+    int expected = 0;
+    for (const Case& c : cases) {
+        const auto primitive = [&] {
+            gll::Begin(GL_TRIANGLES);
+            for (const char* p = c.calls; *p; ++p)
+                if (*p == 'C')
+                    gll::Color3f(0, 1, 0);
+                else
+                    gll::Vertex2i(int(p - c.calls), 0);
+            gll::End();
+        };
+        gll::Color3f(1, 0, 0); // outside: never counted
+        primitive();
+        expected += c.flagged;
+        EXPECT_EQ(gll::PartlyColoredPrimitives(), expected) << c.calls;
+        const GLuint list = gll::GenLists(1);
+        gll::NewList(list, GL_COMPILE);
+        primitive(); // compiled only: nothing drawn, nothing counted
+        gll::EndList();
+        EXPECT_EQ(gll::PartlyColoredPrimitives(), expected) << c.calls << ", compiled";
+        gll::CallList(list);
+        expected += c.flagged;
+        EXPECT_EQ(gll::PartlyColoredPrimitives(), expected) << c.calls << ", from a list";
+        gll::DeleteLists(list, 1);
     }
-    EXPECT_EQ(gll::ColorsInsideBegin(), 2);
-    ASSERT_EQ(plat::script::FailureReports().size(), before + 1);
+    // One line for all of them.
+    ASSERT_EQ(plat::script::FailureReports().size(), reports + 1);
     EXPECT_NE(plat::script::FailureReports().back().find("glBegin"), std::string::npos);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 } // namespace
