@@ -10,7 +10,8 @@
 #      language;
 #   5. tarvel.exe cross-built for Windows with mingw-w64 and its zip played
 #      under Wine on Xvfb (on an amd64 host: elsewhere it is built, not played);
-#   6. with --arm64 only (amd64 hosts): the arm64 package, cross-built, and its
+#   6. the page built with Emscripten and played in headless Chromium;
+#   7. with --arm64 only (amd64 hosts): the arm64 package, cross-built, and its
 #      replay under qemu-user checked against this host's (tests/arm64_check.sh,
 #      30 to 70 s more).
 set -euo pipefail
@@ -36,7 +37,7 @@ export TARVEL_REQUIRE_ALL=1
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE wine
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE "wine|web"
 
 echo "== sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
@@ -77,6 +78,13 @@ if [ "$host" = amd64 ]; then
 else
     echo "Windows build made (build/win64/tarvel-0.1-win64.zip); not played: x86-64 Wine can't run on this $host host"
 fi
+
+echo "== the page in a browser"
+# The page (build/web/tarvel-web and its zip) and the browser test.
+started=$SECONDS
+cmake --build build -j"$jobs" --target tarvel-web
+ctest --test-dir build --output-on-failure --timeout 300 -L web
+echo "Page build and browser run: $((SECONDS - started)) s"
 
 if [ $arm64 -eq 1 ]; then
     echo "== arm64 package under qemu"

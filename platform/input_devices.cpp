@@ -1,6 +1,5 @@
 #include "platform/input_devices.h"
 #include "platform/recorder.h"
-#include "platform/sdl_shared.h"
 
 #include <cstring>
 #include <vector>
@@ -31,6 +30,29 @@ bool Fails(DeviceStep step) {
 
 InputFeed& Feed() {
     return g_feed;
+}
+
+int VirtualKeyOfScanCode(int scanCode) {
+    switch (scanCode) {
+    case KEY_UP:
+        return VK_UP;
+    case KEY_DOWN:
+        return VK_DOWN;
+    case KEY_LEFT:
+        return VK_LEFT;
+    case KEY_RIGHT:
+        return VK_RIGHT;
+    case KEY_W:
+        return VK_W;
+    case KEY_A:
+        return VK_A;
+    case KEY_S:
+        return VK_S;
+    case KEY_D:
+        return VK_D;
+    default:
+        return 0;
+    }
 }
 
 int16_t FeedKeyState(int virtualKey) {

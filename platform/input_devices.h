@@ -18,6 +18,8 @@ struct InputFeed {
 };
 
 InputFeed& Feed();
+// The virtual key of a PC scan code among those the game reads; 0 otherwise.
+int VirtualKeyOfScanCode(int scanCode);
 // The key state of a virtual key, from the feed's keys: 0x80 set while down.
 int16_t FeedKeyState(int virtualKey);
 

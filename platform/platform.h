@@ -1,12 +1,17 @@
 // The platform layer: everything the game needs from the operating system,
-// in the game's own terms. It is the only code that talks to SDL or Win32.
+// in the game's own terms. It is the only code that talks to SDL, Win32 or
+// the browser.
 //
-// One contract, three backends (link exactly one):
+// One contract, four backends (link exactly one):
 //   platform_sdl.cpp    - the real game: an SDL2 window with an OpenGL context,
 //                         SDL's event queue, message box, cursor and keyboard.
 //   platform_win32.cpp  - the real game on Windows: a Win32 window with a WGL
 //                         context, the thread's message queue, MessageBoxA,
 //                         DirectInput 8 devices, timeGetTime.
+//   platform_web.cpp    - the game in a web page (Emscripten): a canvas with an
+//                         EGL context over WebGL, the page's events, alert(),
+//                         performance.now(); the GL calls WebGL's emulation
+//                         lacks come from platform/gl_layer.h.
 //   platform_script.cpp - tests and the replay runner: time, pointer, buttons,
 //                         keys, focus and window messages come from a script
 //                         (platform/script.h); OpenGL is a real Mesa context

@@ -51,7 +51,5 @@ bool ApplyPixelFormat(Window* window, const PixelFormatRequest& request, Uint32 
 
 // PC set-1 scan code (KEY_*) of an SDL scancode; 0 when the key has none.
 int PcScanCode(SDL_Scancode code);
-// The virtual key of a PC scan code among those the game reads; 0 otherwise.
-int VirtualKeyOfScanCode(int scanCode);
 
 } // namespace plat

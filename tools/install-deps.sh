@@ -4,8 +4,10 @@
 #   tools/install-deps.sh             the play set: build the game and its art, play it
 #   tools/install-deps.sh --package   and what cpack needs to make the .deb
 #   tools/install-deps.sh --test      the play set and the test set (unit, end-to-end,
-#                                     sanitizer, fuzz, package and benchmark runs, and
-#                                     the Windows program under Wine)
+#                                     sanitizer, fuzz, package and benchmark runs, the
+#                                     Windows program under Wine, and the page in
+#                                     headless Chromium with puppeteer-core from npm)
+#   tools/install-deps.sh --web       what the page build needs (tools/serve-web.sh)
 #   tools/install-deps.sh --arm64     the play set and the arm64 cross build with its
 #                                     check under qemu-user (tests/arm64_check.sh); adds
 #                                     the arm64 architecture to dpkg (multiarch)
@@ -53,14 +55,20 @@ arm64=(
     libegl-dev:arm64 libfreetype-dev:arm64 libpng-dev:arm64
 )
 
+# The page: Emscripten (with the node it runs on) builds it, Chromium plays it
+# in the test, driven by puppeteer-core (npm, pinned in tests/web's lock file).
+web=(emscripten nodejs)
+web_test=(chromium)
+
 packages=("${play[@]}")
 case "${1:-}" in
 "") ;;
 --package) packages+=("${package[@]}") ;;
---test) packages+=("${test[@]}" "${windows[@]}") ;;
+--test) packages+=("${test[@]}" "${windows[@]}" "${web[@]}" "${web_test[@]}") ;;
+--web) packages+=("${web[@]}") ;;
 --arm64) packages+=("${arm64[@]}") ;;
 *)
-    echo "usage: $0 [--package | --test | --arm64]" >&2
+    echo "usage: $0 [--package | --test | --web | --arm64]" >&2
     exit 2
     ;;
 esac
@@ -71,7 +79,28 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Debian's node comes without npm; a node that brings its own keeps it.
+if [ "${1:-}" = --test ] && ! command -v npm >/dev/null; then
+    missing+=(npm)
+fi
+
+# puppeteer-core for the page's test, exactly as tests/web/package-lock.json
+# pins it, into tests/web/node_modules. It never downloads a browser: the test
+# drives Debian's chromium.
+npm_test_set() {
+    local web_tests
+    web_tests=$(cd "$(dirname "$0")/../tests/web" && pwd)
+    if [ ! -f "$web_tests/node_modules/.package-lock.json" ] ||
+        [ "$web_tests/package-lock.json" -nt "$web_tests/node_modules/.package-lock.json" ]; then
+        (cd "$web_tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund \
+            --loglevel=error >/dev/null)
+    fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+    [ "${1:-}" = --test ] && npm_test_set
+    exit 0
+fi
 
 echo "Installing: ${missing[*]}"
 as_root=()
@@ -84,3 +113,5 @@ export DEBIAN_FRONTEND=noninteractive
 lock=(-o DPkg::Lock::Timeout=600)
 "${as_root[@]}" apt-get "${lock[@]}" update -qq
 "${as_root[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+[ "${1:-}" = --test ] && npm_test_set
+exit 0

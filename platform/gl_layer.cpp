@@ -1,0 +1,608 @@
+// The GL layer (platform/gl_layer.h), written from the GL 1.1 definitions of
+// display lists, the attribute stack and mipmap levels. It calls the GL
+// underneath by the real names: this file never reads gl_layer_names.h.
+#include "platform/gl_layer.h"
+
+#include "platform/platform.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#ifdef glBegin
+#error "the GL layer calls the real GL: build it without gl_layer_names.h"
+#endif
+
+namespace gll {
+namespace {
+
+enum class Op {
+    Begin,
+    End,
+    Vertex3f,
+    TexCoord2f,
+    Color4f,
+    Normal3f,
+    Translatef,
+    Translated,
+    Rotatef,
+    Scalef,
+    PushMatrix,
+    PopMatrix,
+    BindTexture,
+    Enable,
+    Disable,
+    BlendFunc,
+    CallList,
+    CallLists,
+    ListBase,
+    PushAttrib,
+    PopAttrib,
+};
+
+struct Command {
+    Op op;
+    GLenum a = 0, b = 0; // enums, names, masks
+    double v[4] = {0, 0, 0, 0};
+    std::vector<GLuint> offsets; // CallLists
+};
+
+using List = std::vector<Command>;
+
+constexpr int kMaxNesting = 64;     // GL_MAX_LIST_NESTING's least value
+constexpr int kMaxAttribDepth = 16; // GL_MAX_ATTRIB_STACK_DEPTH's least value
+
+struct Current {
+    GLfloat color[4] = {1, 1, 1, 1};
+    GLfloat texCoord[2] = {0, 0};
+    GLfloat normal[3] = {0, 0, 1};
+};
+
+struct Saved {
+    GLbitfield mask = 0;
+    Current current;
+};
+
+struct State {
+    std::map<GLuint, List> lists;
+    GLuint compiling = 0; // the list being compiled, 0 for none
+    bool executeToo = false;
+    List pending;    // what NewList has recorded so far
+    int depth = 0;   // lists being executed, one inside the other
+    GLuint base = 0; // ListBase
+    GLenum error = GL_NO_ERROR;
+    Current current;
+    std::vector<Saved> attribs;
+    bool inBegin = false;
+    // The primitive being drawn: whether a colour came inside it, whether a
+    // vertex came without one since the vertex before (or since Begin), and
+    // whether one has come since the last vertex.
+    bool colorInPrimitive = false;
+    bool vertexWithoutColor = false;
+    bool colorSinceVertex = false;
+    int partlyColored = 0;
+    bool colorReported = false;
+    bool groupsReported = false;
+};
+
+State g;
+
+void SetError(GLenum error) {
+    if (g.error == GL_NO_ERROR) g.error = error;
+}
+
+// True when the call is to be run now; records it first while a list is
+// being compiled (but not while one is being executed, whose commands
+// belong to it alone).
+bool Record(const Command& command) {
+    if (g.compiling == 0 || g.depth > 0) return true;
+    g.pending.push_back(command);
+    return g.executeToo;
+}
+
+Command Make(Op op, GLenum a = 0, GLenum b = 0, double v0 = 0, double v1 = 0, double v2 = 0,
+             double v3 = 0) {
+    Command command;
+    command.op = op;
+    command.a = a;
+    command.b = b;
+    command.v[0] = v0;
+    command.v[1] = v1;
+    command.v[2] = v2;
+    command.v[3] = v3;
+    return command;
+}
+
+void Execute(GLuint name);
+
+// The lists of one CallLists: the base is the one in force when it runs.
+void CallOffsets(const std::vector<GLuint>& offsets) {
+    const GLuint base = g.base;
+    for (const GLuint offset : offsets) Execute(base + offset);
+}
+
+void Run(const Command& c) {
+    const auto f = [&](int i) { return GLfloat(c.v[i]); };
+    switch (c.op) {
+    case Op::Begin:
+        Begin(c.a);
+        break;
+    case Op::End:
+        End();
+        break;
+    case Op::Vertex3f:
+        Vertex3f(f(0), f(1), f(2));
+        break;
+    case Op::TexCoord2f:
+        TexCoord2f(f(0), f(1));
+        break;
+    case Op::Color4f:
+        Color4f(f(0), f(1), f(2), f(3));
+        break;
+    case Op::Normal3f:
+        Normal3f(f(0), f(1), f(2));
+        break;
+    case Op::Translatef:
+        Translatef(f(0), f(1), f(2));
+        break;
+    case Op::Translated:
+        Translated(c.v[0], c.v[1], c.v[2]);
+        break;
+    case Op::Rotatef:
+        Rotatef(f(0), f(1), f(2), f(3));
+        break;
+    case Op::Scalef:
+        Scalef(f(0), f(1), f(2));
+        break;
+    case Op::PushMatrix:
+        PushMatrix();
+        break;
+    case Op::PopMatrix:
+        PopMatrix();
+        break;
+    case Op::BindTexture:
+        BindTexture(c.a, c.b);
+        break;
+    case Op::Enable:
+        Enable(c.a);
+        break;
+    case Op::Disable:
+        Disable(c.a);
+        break;
+    case Op::BlendFunc:
+        BlendFunc(c.a, c.b);
+        break;
+    case Op::CallList:
+        CallList(c.a);
+        break;
+    case Op::CallLists:
+        CallOffsets(c.offsets);
+        break;
+    case Op::ListBase:
+        ListBase(c.a);
+        break;
+    case Op::PushAttrib:
+        PushAttrib(c.a);
+        break;
+    case Op::PopAttrib:
+        PopAttrib();
+        break;
+    }
+}
+
+void Execute(GLuint name) {
+    if (g.depth >= kMaxNesting) return;
+    const auto found = g.lists.find(name);
+    if (found == g.lists.end()) return; // no list of that name: nothing happens
+    ++g.depth;
+    // A list never changes while it runs (NewList, EndList and DeleteLists
+    // are not recorded), so its commands can be walked in place.
+    for (const Command& command : found->second) Run(command);
+    --g.depth;
+}
+
+void ApplyCurrent(const Current& current) {
+    g.current = current;
+    ::glColor4f(current.color[0], current.color[1], current.color[2], current.color[3]);
+    ::glTexCoord2f(current.texCoord[0], current.texCoord[1]);
+    ::glNormal3f(current.normal[0], current.normal[1], current.normal[2]);
+}
+
+int ComponentsOfFormat(GLenum format) {
+    switch (format) {
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+    case GL_RED:
+    case GL_GREEN:
+    case GL_BLUE:
+        return 1;
+    case GL_LUMINANCE_ALPHA:
+        return 2;
+    case GL_RGB:
+        return 3;
+    case GL_RGBA:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool PowerOfTwo(GLint side) {
+    return side > 0 && (side & (side - 1)) == 0;
+}
+
+// The next level of a tightly packed image: each texel the mean of the 2 x 2
+// block above it, or of the pair where one side is already 1.
+std::vector<uint8_t> Halve(const std::vector<uint8_t>& above, int width, int height, int components,
+                           int* newWidth, int* newHeight) {
+    const int w = width > 1 ? width / 2 : 1;
+    const int h = height > 1 ? height / 2 : 1;
+    std::vector<uint8_t> level(size_t(w) * size_t(h) * size_t(components));
+    const int dx = width > 1 ? 1 : 0, dy = height > 1 ? 1 : 0;
+    const int samples = (dx + 1) * (dy + 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < components; ++c) {
+                const auto at = [&](int sx, int sy) {
+                    return int(above[(size_t(sy) * size_t(width) + size_t(sx)) * components + c]);
+                };
+                const int x0 = (width > 1 ? 2 * x : 0), y0 = (height > 1 ? 2 * y : 0);
+                int sum = at(x0, y0);
+                if (dx) sum += at(x0 + 1, y0);
+                if (dy) sum += at(x0, y0 + 1);
+                if (dx && dy) sum += at(x0 + 1, y0 + 1);
+                // Rounded as GLU rounds: a block's mean to the nearest, a
+                // pair's down.
+                level[(size_t(y) * size_t(w) + size_t(x)) * components + c] =
+                    uint8_t(samples == 4 ? (sum + 2) / 4 : sum / samples);
+            }
+    *newWidth = w;
+    *newHeight = h;
+    return level;
+}
+
+} // namespace
+
+// ---- display lists -----------------------------------------------------------
+
+GLuint GenLists(GLsizei range) {
+    if (range < 0) {
+        SetError(GL_INVALID_VALUE);
+        return 0;
+    }
+    if (range == 0) return 0;
+    // The lowest run of `range` free names from 1 up.
+    uint64_t first = 1;
+    for (const auto& entry : g.lists) {
+        if (entry.first >= first + uint64_t(range)) break;
+        if (entry.first >= first) first = uint64_t(entry.first) + 1;
+    }
+    if (first + uint64_t(range) - 1 > UINT_MAX) return 0;
+    for (GLsizei i = 0; i < range; ++i) g.lists[GLuint(first + uint64_t(i))]; // empty lists
+    return GLuint(first);
+}
+
+void NewList(GLuint list, GLenum mode) {
+    if (list == 0) return SetError(GL_INVALID_VALUE);
+    if (mode != GL_COMPILE && mode != GL_COMPILE_AND_EXECUTE) return SetError(GL_INVALID_ENUM);
+    if (g.compiling != 0) return SetError(GL_INVALID_OPERATION);
+    g.compiling = list;
+    g.executeToo = mode == GL_COMPILE_AND_EXECUTE;
+    g.pending.clear();
+}
+
+void EndList() {
+    if (g.compiling == 0) return SetError(GL_INVALID_OPERATION);
+    // The old contents of the name are replaced only now.
+    g.lists[g.compiling] = std::move(g.pending);
+    g.pending = List();
+    g.compiling = 0;
+    g.executeToo = false;
+}
+
+void DeleteLists(GLuint list, GLsizei range) {
+    if (range < 0) return SetError(GL_INVALID_VALUE);
+    for (uint64_t name = list; name < uint64_t(list) + uint64_t(range) && name <= UINT_MAX; ++name)
+        g.lists.erase(GLuint(name));
+}
+
+GLboolean IsList(GLuint list) {
+    return g.lists.count(list) ? GL_TRUE : GL_FALSE;
+}
+
+void CallList(GLuint list) {
+    if (!Record(Make(Op::CallList, list))) return;
+    Execute(list);
+}
+
+void CallLists(GLsizei n, GLenum type, const GLvoid* lists) {
+    if (n < 0) return SetError(GL_INVALID_VALUE);
+    int bytes = 0;
+    switch (type) {
+    case GL_BYTE:
+    case GL_UNSIGNED_BYTE:
+        bytes = 1;
+        break;
+    case GL_SHORT:
+    case GL_UNSIGNED_SHORT:
+    case GL_2_BYTES:
+        bytes = 2;
+        break;
+    case GL_3_BYTES:
+        bytes = 3;
+        break;
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_FLOAT:
+    case GL_4_BYTES:
+        bytes = 4;
+        break;
+    default:
+        return SetError(GL_INVALID_ENUM);
+    }
+    if (n == 0 || !lists) return;
+    const auto* data = static_cast<const uint8_t*>(lists);
+    std::vector<GLuint> offsets(static_cast<size_t>(n));
+    for (GLsizei i = 0; i < n; ++i) {
+        const uint8_t* at = data + size_t(i) * size_t(bytes);
+        uint32_t offset = 0;
+        switch (type) {
+        case GL_BYTE:
+            offset = uint32_t(int32_t(int8_t(at[0])));
+            break;
+        case GL_UNSIGNED_BYTE:
+            offset = at[0];
+            break;
+        case GL_SHORT: {
+            int16_t value;
+            std::memcpy(&value, at, 2);
+            offset = uint32_t(int32_t(value));
+            break;
+        }
+        case GL_UNSIGNED_SHORT: {
+            uint16_t value;
+            std::memcpy(&value, at, 2);
+            offset = value;
+            break;
+        }
+        case GL_INT:
+        case GL_UNSIGNED_INT:
+            std::memcpy(&offset, at, 4);
+            break;
+        case GL_FLOAT: {
+            float value;
+            std::memcpy(&value, at, 4);
+            offset = uint32_t(int64_t(value));
+            break;
+        }
+        default: // GL_2_BYTES .. GL_4_BYTES: big-endian unsigned
+            for (int b = 0; b < bytes; ++b) offset = (offset << 8) | at[b];
+            break;
+        }
+        offsets[size_t(i)] = offset;
+    }
+    // A compiled CallLists keeps its offsets; the base is added when it runs.
+    Command command = Make(Op::CallLists);
+    command.offsets = offsets;
+    if (!Record(command)) return;
+    CallOffsets(offsets);
+}
+
+void ListBase(GLuint base) {
+    if (!Record(Make(Op::ListBase, base))) return;
+    g.base = base;
+}
+
+// ---- the attribute stack -------------------------------------------------------
+
+void PushAttrib(GLbitfield mask) {
+    if (!Record(Make(Op::PushAttrib, mask))) return;
+    if (int(g.attribs.size()) >= kMaxAttribDepth) return SetError(GL_STACK_OVERFLOW);
+    if ((mask & ~GLbitfield(GL_CURRENT_BIT)) != 0 && !g.groupsReported) {
+        g.groupsReported = true;
+        plat::ReportFailure("glPushAttrib: only GL_CURRENT_BIT is saved in this build");
+    }
+    g.attribs.push_back(Saved{mask, g.current});
+}
+
+void PopAttrib() {
+    if (!Record(Make(Op::PopAttrib))) return;
+    if (g.attribs.empty()) return SetError(GL_STACK_UNDERFLOW);
+    const Saved saved = g.attribs.back();
+    g.attribs.pop_back();
+    if (saved.mask & GL_CURRENT_BIT) ApplyCurrent(saved.current);
+}
+
+// ---- mipmaps -------------------------------------------------------------------
+
+GLint Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height, GLenum format,
+                     GLenum type, const void* data) {
+    const int count = ComponentsOfFormat(format);
+    if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE || count == 0) return GLU_INVALID_ENUM;
+    if (!PowerOfTwo(width) || !PowerOfTwo(height) || !data) return GLU_INVALID_VALUE;
+    // 1 to 4 stand for the formats of that many components (WebGL wants the
+    // internal format spelled as the format).
+    GLint internal = components;
+    if (components >= 1 && components <= 4) {
+        const GLenum byCount[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
+        internal = GLint(byCount[components - 1]);
+    }
+    GLint alignment = 4;
+    ::glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    if (alignment < 1) alignment = 1;
+    const size_t row = size_t(width) * size_t(count);
+    const size_t stride = (row + size_t(alignment) - 1) / size_t(alignment) * size_t(alignment);
+    std::vector<uint8_t> level(row * size_t(height));
+    for (GLint y = 0; y < height; ++y)
+        std::memcpy(level.data() + size_t(y) * row,
+                    static_cast<const uint8_t*>(data) + size_t(y) * stride, row);
+    ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int w = width, h = height;
+    for (GLint index = 0;; ++index) {
+        ::glTexImage2D(GL_TEXTURE_2D, index, internal, w, h, 0, format, GL_UNSIGNED_BYTE,
+                       level.data());
+        if (w == 1 && h == 1) break;
+        level = Halve(level, w, h, count, &w, &h);
+    }
+    ::glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    return 0;
+}
+
+GLenum GetError() {
+    if (g.error != GL_NO_ERROR) {
+        const GLenum error = g.error;
+        g.error = GL_NO_ERROR;
+        return error;
+    }
+    return ::glGetError();
+}
+
+// ---- recorded and tracked calls -------------------------------------------------
+
+void Begin(GLenum mode) {
+    if (!Record(Make(Op::Begin, mode))) return;
+    g.inBegin = true;
+    g.colorInPrimitive = g.vertexWithoutColor = g.colorSinceVertex = false;
+    ::glBegin(mode);
+}
+
+void End() {
+    if (!Record(Make(Op::End))) return;
+    g.inBegin = false;
+    ::glEnd();
+    if (!g.colorInPrimitive) return;
+    // The emulation keeps a colour given inside Begin to its vertex: the
+    // current colour after End is still the one from before Begin. GL's is
+    // the last one given, and so is the layer's.
+    ::glColor4f(g.current.color[0], g.current.color[1], g.current.color[2], g.current.color[3]);
+    if (!g.vertexWithoutColor) return;
+    ++g.partlyColored;
+    if (!g.colorReported) {
+        g.colorReported = true;
+        plat::ReportFailure("a colour set between glBegin and glEnd reaches only the first "
+                            "vertex in the browser's GL");
+    }
+}
+
+void Vertex2i(GLint x, GLint y) {
+    Vertex3f(GLfloat(x), GLfloat(y), 0);
+}
+
+void Vertex2f(GLfloat x, GLfloat y) {
+    Vertex3f(x, y, 0);
+}
+
+void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    if (!Record(Make(Op::Vertex3f, 0, 0, x, y, z))) return;
+    if (g.inBegin) {
+        if (!g.colorSinceVertex) g.vertexWithoutColor = true;
+        g.colorSinceVertex = false;
+    }
+    ::glVertex3f(x, y, z);
+}
+
+void TexCoord2f(GLfloat s, GLfloat t) {
+    if (!Record(Make(Op::TexCoord2f, 0, 0, s, t))) return;
+    g.current.texCoord[0] = s;
+    g.current.texCoord[1] = t;
+    ::glTexCoord2f(s, t);
+}
+
+void Color3f(GLfloat r, GLfloat g3, GLfloat b) {
+    Color4f(r, g3, b, 1);
+}
+
+void Color4f(GLfloat r, GLfloat gr, GLfloat b, GLfloat a) {
+    if (!Record(Make(Op::Color4f, 0, 0, r, gr, b, a))) return;
+    if (g.inBegin) g.colorInPrimitive = g.colorSinceVertex = true;
+    const GLfloat color[4] = {r, gr, b, a};
+    std::memcpy(g.current.color, color, sizeof color);
+    ::glColor4f(r, gr, b, a);
+}
+
+void Color4fv(const GLfloat* v) {
+    Color4f(v[0], v[1], v[2], v[3]);
+}
+
+void GetFloatv(GLenum name, GLfloat* values) {
+    const Current& c = g.current;
+    switch (name) {
+    case GL_CURRENT_COLOR:
+    case GL_CURRENT_TEXTURE_COORDS:
+    case GL_CURRENT_NORMAL:
+        // As GL, no state is read between Begin and End.
+        if (g.inBegin) return SetError(GL_INVALID_OPERATION);
+        break;
+    default:
+        return ::glGetFloatv(name, values);
+    }
+    if (name == GL_CURRENT_COLOR) {
+        std::memcpy(values, c.color, sizeof c.color);
+    } else if (name == GL_CURRENT_TEXTURE_COORDS) {
+        const GLfloat coords[4] = {c.texCoord[0], c.texCoord[1], 0, 1};
+        std::memcpy(values, coords, sizeof coords);
+    } else {
+        std::memcpy(values, c.normal, sizeof c.normal);
+    }
+}
+
+void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
+    if (!Record(Make(Op::Normal3f, 0, 0, x, y, z))) return;
+    g.current.normal[0] = x;
+    g.current.normal[1] = y;
+    g.current.normal[2] = z;
+    ::glNormal3f(x, y, z);
+}
+
+void Translatef(GLfloat x, GLfloat y, GLfloat z) {
+    if (Record(Make(Op::Translatef, 0, 0, x, y, z))) ::glTranslatef(x, y, z);
+}
+
+void Translated(GLdouble x, GLdouble y, GLdouble z) {
+    if (Record(Make(Op::Translated, 0, 0, x, y, z))) ::glTranslated(x, y, z);
+}
+
+void Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+    if (Record(Make(Op::Rotatef, 0, 0, angle, x, y, z))) ::glRotatef(angle, x, y, z);
+}
+
+void Scalef(GLfloat x, GLfloat y, GLfloat z) {
+    if (Record(Make(Op::Scalef, 0, 0, x, y, z))) ::glScalef(x, y, z);
+}
+
+void PushMatrix() {
+    if (Record(Make(Op::PushMatrix))) ::glPushMatrix();
+}
+
+void PopMatrix() {
+    if (Record(Make(Op::PopMatrix))) ::glPopMatrix();
+}
+
+void BindTexture(GLenum target, GLuint texture) {
+    if (Record(Make(Op::BindTexture, target, texture))) ::glBindTexture(target, texture);
+}
+
+void Enable(GLenum cap) {
+    if (Record(Make(Op::Enable, cap))) ::glEnable(cap);
+}
+
+void Disable(GLenum cap) {
+    if (Record(Make(Op::Disable, cap))) ::glDisable(cap);
+}
+
+void BlendFunc(GLenum source, GLenum destination) {
+    if (Record(Make(Op::BlendFunc, source, destination))) ::glBlendFunc(source, destination);
+}
+
+int PartlyColoredPrimitives() {
+    return g.partlyColored;
+}
+
+void Reset() {
+    g = State();
+}
+
+} // namespace gll

@@ -1,0 +1,476 @@
+// Web backend: the game in a browser page, compiled with Emscripten.
+//
+// Supports: one canvas (#canvas in the page) of the window's exact size, with
+// the window's title as the page's title; an OpenGL context made through EGL,
+// which is what starts Emscripten's legacy GL emulation over WebGL 1 (the
+// calls the emulation lacks come from platform/gl_layer.h); a buffer swap that
+// waits for the browser's next animation frame (the build's ASYNCIFY lets the
+// busy loop run as written and lets the page breathe between frames); the
+// page's mouse, key, focus and visibility events turned into the pointer
+// position (counted from the canvas's top-left corner, the window's corner, in
+// canvas pixels: outside the canvas it reads negative or past the size), the
+// mouse buttons, the key state and the keyboard snapshot, and the foreground
+// (a blurred or hidden page is in the background); alert() for the message
+// box; the system cursor's counter as the canvas's CSS cursor; a millisecond
+// counter from performance.now(), counted from the program's start plus 60000
+// as in the other backends; the mouse buttons' transitions kept between two
+// reads (platform/button_queue.h), so a click shorter than a frame is seen;
+// files from the preloaded game folder (options.txt and Data/ at the root of
+// the page's file system); every message-box text and failure the game can't
+// show on the console's error stream, "tarvel: ..."; recording into the
+// page's file system (the page offers the file as a download).
+// Doesn't support: a display mode of its own. A mode is granted only when the
+// browser lets the canvas go fullscreen at once, which it allows only while
+// the player is clicking or typing; the game asks at start-up, so in practice
+// the mode is refused as a display refuses a mode it lacks ("Display Mode Not
+// Compatible"). Also none of: resizing (the canvas keeps its size), a close
+// box (closing the tab ends the page, not the game's loop), a swap interval
+// (the browser paces the frames; a hidden tab gets none), more than one
+// display, key repeat or text input, SIGINT and SIGTERM.
+//
+// Events arrive while the loop waits in SwapBuffers for the next frame, so
+// every read of one pass sees the same moment, as in the other backends.
+#include "platform/input_devices.h"
+#include "platform/recorder.h"
+
+#include <EGL/egl.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace plat {
+
+struct Window {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    bool formatSet = false;
+};
+
+struct GLContext {
+    EGLContext context = EGL_NO_CONTEXT;
+};
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr int kMaxWindowSide = 16384;
+// The counter starts as on a machine booted a minute ago, like the other
+// backends': the frame clock's first tick closes its first counting window.
+constexpr uint32_t kClockStartMs = 60000;
+
+const double g_start = emscripten_get_now();
+
+Window* g_window = nullptr;
+std::deque<Message> g_queue;
+int g_cursorCount = 0;
+bool g_modeChanged = false;
+PixelFormatRequest g_lastRequest;
+double g_pointerX = 0, g_pointerY = 0; // canvas pixels from its top-left corner
+bool g_eventsHooked = false;
+
+EGLDisplay g_display = EGL_NO_DISPLAY;
+EGLSurface g_surface = EGL_NO_SURFACE;
+
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    ReportFailure(line);
+}
+
+// ---- the page's events -------------------------------------------------------
+
+// The page's side, in JavaScript (clang-format would break its syntax).
+// clang-format off
+// The canvas's top-left corner in client pixels and its scale from CSS
+// pixels to canvas pixels (1 while the page shows it at its own size).
+EM_JS(void, tarvel_canvas_origin, (double* out), {
+    const canvas = document.querySelector('#canvas');
+    const rect = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, width: 0};
+    const scale = canvas && rect.width > 0 ? canvas.width / rect.width : 1;
+    HEAPF64[out >> 3] = rect.left;
+    HEAPF64[(out >> 3) + 1] = rect.top;
+    HEAPF64[(out >> 3) + 2] = scale;
+});
+
+EM_JS(void, tarvel_set_title, (const char* title), { document.title = UTF8ToString(title); });
+
+EM_JS(void, tarvel_set_cursor_visible, (int visible), {
+    const canvas = document.querySelector('#canvas');
+    if (canvas) canvas.style.cursor = visible ? 'auto' : 'none';
+});
+
+// Right-clicks turn the selector: the browser's own menu stays shut over the
+// canvas.
+EM_JS(void, tarvel_quiet_context_menu, (), {
+    const canvas = document.querySelector('#canvas');
+    if (canvas) canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+});
+
+EM_JS(void, tarvel_alert, (const char* text), { alert(UTF8ToString(text)); });
+
+// Waits for the browser's next animation frame. The page may watch each frame
+// as it is finished (Module.onFrameDrawn), before the browser shows it.
+EM_ASYNC_JS(void, tarvel_wait_for_frame, (), {
+    Module['framesDrawn'] = (Module['framesDrawn'] || 0) + 1;
+    if (Module['onFrameDrawn']) Module['onFrameDrawn'](Module['framesDrawn']);
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
+
+// clang-format on
+
+void TrackPointer(const EmscriptenMouseEvent* event) {
+    double origin[3];
+    tarvel_canvas_origin(origin);
+    g_pointerX = (double(event->clientX) - origin[0]) * origin[2];
+    g_pointerY = (double(event->clientY) - origin[1]) * origin[2];
+}
+
+int ButtonIndex(unsigned short domButton) {
+    switch (domButton) {
+    case 0:
+        return 0; // left
+    case 2:
+        return 1; // right
+    case 1:
+        return 2; // middle
+    case 3:
+        return 3; // back
+    default:
+        return -1;
+    }
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
+    InputFeed& feed = Feed();
+    TrackPointer(event);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        feed.motionX += int32_t(event->movementX);
+        feed.motionY += int32_t(event->movementY);
+        return EM_FALSE;
+    }
+    const int index = ButtonIndex(event->button);
+    if (index < 0) return EM_FALSE;
+    // Every transition is kept until a read takes it: a click shorter than a
+    // frame (the browser may deliver both halves in one wait) is still seen.
+    feed.buttonQueue.Change(index, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+    return EM_FALSE;
+}
+
+EM_BOOL OnWheel(int, const EmscriptenWheelEvent* event, void*) {
+    // One notch down is 120 units up, as the wheel counts on the desktop.
+    Feed().motionZ -= int32_t(event->deltaY > 0 ? 120 : event->deltaY < 0 ? -120 : 0);
+    return EM_FALSE;
+}
+
+// The PC set-1 scan code of a key by its DOM code; 0 for a key without one.
+int PcScanCodeOfDomCode(const char* code) {
+    static const struct {
+        const char* dom;
+        int scan;
+    } kKeys[] = {
+        {"Escape", 0x01},      {"Digit1", 0x02},       {"Digit2", 0x03},       {"Digit3", 0x04},
+        {"Digit4", 0x05},      {"Digit5", 0x06},       {"Digit6", 0x07},       {"Digit7", 0x08},
+        {"Digit8", 0x09},      {"Digit9", 0x0A},       {"Digit0", 0x0B},       {"Minus", 0x0C},
+        {"Equal", 0x0D},       {"Backspace", 0x0E},    {"Tab", 0x0F},          {"KeyQ", 0x10},
+        {"KeyW", 0x11},        {"KeyE", 0x12},         {"KeyR", 0x13},         {"KeyT", 0x14},
+        {"KeyY", 0x15},        {"KeyU", 0x16},         {"KeyI", 0x17},         {"KeyO", 0x18},
+        {"KeyP", 0x19},        {"BracketLeft", 0x1A},  {"BracketRight", 0x1B}, {"Enter", 0x1C},
+        {"ControlLeft", 0x1D}, {"KeyA", 0x1E},         {"KeyS", 0x1F},         {"KeyD", 0x20},
+        {"KeyF", 0x21},        {"KeyG", 0x22},         {"KeyH", 0x23},         {"KeyJ", 0x24},
+        {"KeyK", 0x25},        {"KeyL", 0x26},         {"Semicolon", 0x27},    {"Quote", 0x28},
+        {"Backquote", 0x29},   {"ShiftLeft", 0x2A},    {"Backslash", 0x2B},    {"KeyZ", 0x2C},
+        {"KeyX", 0x2D},        {"KeyC", 0x2E},         {"KeyV", 0x2F},         {"KeyB", 0x30},
+        {"KeyN", 0x31},        {"KeyM", 0x32},         {"Comma", 0x33},        {"Period", 0x34},
+        {"Slash", 0x35},       {"ShiftRight", 0x36},   {"AltLeft", 0x38},      {"Space", 0x39},
+        {"CapsLock", 0x3A},    {"F1", 0x3B},           {"F2", 0x3C},           {"F3", 0x3D},
+        {"F4", 0x3E},          {"F5", 0x3F},           {"F6", 0x40},           {"F7", 0x41},
+        {"F8", 0x42},          {"F9", 0x43},           {"F10", 0x44},          {"F11", 0x57},
+        {"F12", 0x58},         {"ControlRight", 0x9D}, {"AltRight", 0xB8},     {"Home", 0xC7},
+        {"ArrowUp", 0xC8},     {"PageUp", 0xC9},       {"ArrowLeft", 0xCB},    {"ArrowRight", 0xCD},
+        {"End", 0xCF},         {"ArrowDown", 0xD0},    {"PageDown", 0xD1},     {"Insert", 0xD2},
+        {"Delete", 0xD3},
+    };
+    for (const auto& key : kKeys)
+        if (std::strcmp(key.dom, code) == 0) return key.scan;
+    return 0;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
+    const int code = PcScanCodeOfDomCode(event->code);
+    if (code <= 0) return EM_FALSE;
+    Feed().keys[code] = type == EMSCRIPTEN_EVENT_KEYDOWN ? 0x80 : 0;
+    // The arrows and the space bar would scroll the page; the game has them.
+    // Other keys (the browser's own shortcuts) keep their meaning.
+    const bool gameKey = code == KEY_UP || code == KEY_DOWN || code == KEY_LEFT ||
+                         code == KEY_RIGHT || code == KEY_SPACE;
+    return gameKey ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
+    const bool foreground = type == EMSCRIPTEN_EVENT_FOCUS;
+    if (!foreground) {
+        // Keys and buttons held while the page goes away would stay down.
+        InputFeed& feed = Feed();
+        std::memset(feed.keys, 0, sizeof feed.keys);
+        for (int button = 0; button < ButtonQueue::kButtons; ++button)
+            feed.buttonQueue.Change(button, false);
+    }
+    SetForeground(foreground);
+    return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    if (!event->hidden) {
+        Message message;
+        message.type = MessageType::Paint;
+        g_queue.push_back(message);
+    }
+    return EM_FALSE;
+}
+
+void HookEvents() {
+    if (g_eventsHooked) return;
+    g_eventsHooked = true;
+    // On the window, not the canvas: a drag that leaves the canvas still
+    // moves the pointer, and its release is still seen.
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_mousemove_callback(window, nullptr, true, OnMouse);
+    emscripten_set_mousedown_callback(window, nullptr, true, OnMouse);
+    emscripten_set_mouseup_callback(window, nullptr, true, OnMouse);
+    emscripten_set_wheel_callback(window, nullptr, true, OnWheel);
+    emscripten_set_keydown_callback(window, nullptr, true, OnKey);
+    emscripten_set_keyup_callback(window, nullptr, true, OnKey);
+    emscripten_set_focus_callback(window, nullptr, true, OnFocus);
+    emscripten_set_blur_callback(window, nullptr, true, OnFocus);
+    emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
+    tarvel_quiet_context_menu();
+}
+
+} // namespace
+
+// ---- device hooks ----------------------------------------------------------------
+
+bool BackendFailsStep(DeviceStep) {
+    return false;
+}
+void BackendPumpInput() {
+    // The events came in while the last swap waited: the feed is up to date.
+}
+
+// ---- display modes ---------------------------------------------------------------
+
+bool GetCurrentDisplayMode(DisplayMode* mode) {
+    if (!mode) return false;
+    int width = 0, height = 0;
+    emscripten_get_screen_size(&width, &height);
+    if (width <= 0 || height <= 0) return false;
+    mode->width = width;
+    mode->height = height;
+    mode->bitsPerPixel = EM_ASM_INT({ return screen.colorDepth || 24; });
+    if (rec::g_on) rec::DisplayRead(*mode);
+    return true;
+}
+
+bool ChangeDisplayMode(int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    // The canvas keeps its size and the browser scales it to the screen.
+    EmscriptenFullscreenStrategy strategy{};
+    strategy.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_ASPECT;
+    strategy.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_NONE;
+    strategy.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_DEFAULT;
+    if (emscripten_request_fullscreen_strategy(kCanvas, EM_FALSE, &strategy) !=
+        EMSCRIPTEN_RESULT_SUCCESS)
+        return false;
+    g_modeChanged = true;
+    if (rec::g_on) rec::ModeGranted(width, height);
+    return true;
+}
+
+void RestoreDisplayMode() {
+    if (g_modeChanged) emscripten_exit_fullscreen();
+    g_modeChanged = false;
+}
+
+// ---- the window --------------------------------------------------------------------
+
+Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
+    if (!title || g_window) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
+        Report("can't make a window of %d x %d (each side from 1 to %d)", width, height,
+               kMaxWindowSide);
+        return nullptr;
+    }
+    if (emscripten_set_canvas_element_size(kCanvas, width, height) != EMSCRIPTEN_RESULT_SUCCESS) {
+        Report("can't make a window of %d x %d: the page has no canvas %s", width, height, kCanvas);
+        return nullptr;
+    }
+    emscripten_set_element_css_size(kCanvas, width, height);
+    tarvel_set_title(title);
+    HookEvents();
+    Window* window = new Window;
+    window->title = title;
+    window->width = width;
+    window->height = height;
+    g_window = window;
+    if (rec::g_on) rec::WindowMade(width, height, style);
+    return window;
+}
+
+void GetClientSize(Window* window, int* width, int* height) {
+    int w = 0, h = 0;
+    if (window) emscripten_get_canvas_element_size(kCanvas, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+// ---- OpenGL ----------------------------------------------------------------------------
+
+int ChoosePixelFormat(Window* window, const PixelFormatRequest& request) {
+    // WebGL gives 8 bits a colour; only a request past 32 bits can't be met.
+    if (!window || request.colorBits > 32) return 0;
+    g_lastRequest = request;
+    return 1;
+}
+
+bool SetPixelFormat(Window* window, int formatIndex) {
+    if (!window || formatIndex <= 0) return false;
+    window->formatSet = true;
+    return true;
+}
+
+GLContext* CreateContext(Window* window) {
+    if (!window || !window->formatSet) return nullptr;
+    if (g_display == EGL_NO_DISPLAY) {
+        g_display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (g_display == EGL_NO_DISPLAY || !eglInitialize(g_display, nullptr, nullptr)) {
+            g_display = EGL_NO_DISPLAY;
+            Report("can't make an OpenGL context: the browser has no WebGL");
+            return nullptr;
+        }
+    }
+    // No alpha: the canvas is opaque whatever alpha the game leaves behind.
+    const EGLint attributes[] = {EGL_RED_SIZE,   8,
+                                 EGL_GREEN_SIZE, 8,
+                                 EGL_BLUE_SIZE,  8,
+                                 EGL_ALPHA_SIZE, 0,
+                                 EGL_DEPTH_SIZE, g_lastRequest.depthBits > 0 ? 24 : 0,
+                                 EGL_NONE};
+    EGLConfig config;
+    EGLint count = 0;
+    if (!eglChooseConfig(g_display, attributes, &config, 1, &count) || count < 1) {
+        Report("can't make an OpenGL context: no WebGL format for the request");
+        return nullptr;
+    }
+    if (g_surface == EGL_NO_SURFACE) {
+        g_surface = eglCreateWindowSurface(g_display, config, 0, nullptr);
+        if (g_surface == EGL_NO_SURFACE) {
+            Report("can't make an OpenGL context: no surface on the canvas");
+            return nullptr;
+        }
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(g_display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        Report("can't make an OpenGL context: the browser refused WebGL");
+        return nullptr;
+    }
+    return new GLContext{context};
+}
+
+bool MakeCurrent(Window* window, GLContext* context) {
+    if (g_display == EGL_NO_DISPLAY) return !window && !context;
+    if (!window || !context)
+        return eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    return eglMakeCurrent(g_display, g_surface, g_surface, context->context);
+}
+
+void DeleteContext(GLContext* context) {
+    if (!context) return;
+    if (eglGetCurrentContext() == context->context)
+        eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(g_display, context->context);
+    delete context;
+}
+
+void SwapBuffers(Window* window) {
+    if (!window) return;
+    eglSwapBuffers(g_display, g_surface);
+    tarvel_wait_for_frame();
+}
+
+// ---- messages ----------------------------------------------------------------------------
+
+bool PeekMessage(Message* message) {
+    if (g_queue.empty()) {
+        if (rec::g_on) rec::PassBegins(); // the loop's idle turn comes next
+        return false;
+    }
+    if (rec::g_on) rec::Taken(g_queue.front());
+    if (message) *message = g_queue.front();
+    g_queue.pop_front();
+    return true;
+}
+
+void PostQuitMessage(int code) {
+    Message message;
+    message.type = MessageType::Quit;
+    message.code = code;
+    g_queue.push_back(message);
+}
+
+// ---- user interface ------------------------------------------------------------------------
+
+void MessageBox(const char* text, const char* caption) {
+    if (!text) text = "";
+    if (!caption) caption = "";
+    if (rec::g_on) rec::Box(text);
+    std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
+    // alert() is the browser's modal box with one OK button; the page's
+    // title is its own caption, so the box's caption leads the text.
+    const std::string shown = std::string(caption) + ": " + text;
+    tarvel_alert(shown.c_str());
+}
+
+void ReportFailure(const char* line) {
+    std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
+}
+
+int ShowCursor(bool show) {
+    g_cursorCount += show ? 1 : -1;
+    tarvel_set_cursor_visible(g_cursorCount >= 0);
+    return g_cursorCount;
+}
+
+void GetCursorPos(int* x, int* y) {
+    // Whole pixels, rounded towards minus infinity so that a pointer just
+    // left of or above the canvas reads outside it.
+    const int gx = int(std::floor(g_pointerX));
+    const int gy = int(std::floor(g_pointerY));
+    if (rec::g_on) rec::Pointer(gx, gy);
+    if (x) *x = gx;
+    if (y) *y = gy;
+}
+
+int16_t GetKeyState(int virtualKey) {
+    return FeedKeyState(virtualKey);
+}
+
+uint32_t TimeGetTime() {
+    const double elapsed = emscripten_get_now() - g_start;
+    const auto ms = kClockStartMs + uint32_t(uint64_t(elapsed < 0 ? 0 : elapsed));
+    if (rec::g_on) rec::Time(ms);
+    return ms;
+}
+
+} // namespace plat
