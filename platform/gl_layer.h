@@ -13,8 +13,9 @@
 //   - the calls a list records: Begin, End, Vertex2i/2f/3f, TexCoord2f,
 //     Color3f/4f, Normal3f, Translatef/d, Rotatef, Scalef, PushMatrix,
 //     PopMatrix, BindTexture, Enable, Disable, BlendFunc, CallList(s),
-//     ListBase, PushAttrib, PopAttrib (Color4fv is recorded as Color4f). Any other call made while
-//     a list is being compiled runs at once and is not recorded;
+//     ListBase, PushAttrib, PopAttrib (Color4fv is recorded as Color4f).
+//     Any other call made while a list is being compiled runs at once and is
+//     not recorded;
 //   - PushAttrib / PopAttrib of GL_CURRENT_BIT (the current colour, texture
 //     coordinates and normal, as set through the layer), 16 deep;
 //   - Build2DMipmaps: every level down to 1 x 1, each a 2 x 2 box filter of
