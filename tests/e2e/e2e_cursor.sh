@@ -15,19 +15,11 @@ for art in mouse.tga mouseMask.tga; do
     [ -f "$game_dir/Data/Mouse/$art" ] || e2e_skip "no Data/Mouse/$art"
 done
 
-# The strips the right way up.
-e2e_tga_png "$game_dir/Data/Mouse/mouse.tga" "$E2E_WORK/mouse.png" || e2e_fail "cannot read the cursors"
-e2e_tga_png "$game_dir/Data/Mouse/mouseMask.tga" "$E2E_WORK/mouseMask.png" ||
-    e2e_fail "cannot read the cursor masks"
-
 # The reference: picture 3 of the strip, and the pixels where its mask is
 # fully solid (white in figure.png), where the screen must equal the picture.
+e2e_cursor_pieces "$game_dir/Data"
 ref=$E2E_WORK/picture.png
 figure=$E2E_WORK/figure.png
-convert "$E2E_WORK/mouse.png" -crop 32x32+96+0 +repage "png:$ref" ||
-    e2e_fail "cannot read the cursor picture"
-convert "$E2E_WORK/mouseMask.png" -crop 32x32+96+0 +repage \
-    -colorspace gray -negate -threshold 98% "png:$figure" || e2e_fail "cannot read the cursor mask"
 solid=$(convert "$figure" -format '%[fx:round(mean*w*h)]' info:)
 [ "$solid" -ge 20 ] || e2e_fail "the cursor mask has only $solid solid pixels"
 

@@ -33,16 +33,11 @@ want_level=$(e2e_art_mean "$data/Level1/Scene1/plate003-0.tga" 560 20 220 380)
 
 # The cursor picture the game starts with (the strip's rightmost) and the
 # pixels where its mask is solid, where the screen must show it exactly.
-e2e_tga_png "$data/Mouse/mouse.tga" "$E2E_WORK/mouse.png" || e2e_fail "cannot read the cursors"
-e2e_tga_png "$data/Mouse/mouseMask.tga" "$E2E_WORK/mouseMask.png" || e2e_fail "cannot read the masks"
+e2e_cursor_pieces "$data"
 ref=$E2E_WORK/picture.png
 figure=$E2E_WORK/figure.png
-convert "$E2E_WORK/mouse.png" -crop 32x32+96+0 +repage "png:$ref"
-convert "$E2E_WORK/mouseMask.png" -crop 32x32+96+0 +repage \
-    -colorspace gray -negate -threshold 98% "png:$figure"
 
 shot=$E2E_SHOT
-same_piece() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 
 e2e_start_xvfb 1920x1080x24
 # Openbox with its own defaults (a config folder of the test's, so no user's
@@ -135,7 +130,7 @@ crop 640 460 140 120 "$E2E_WORK/plate.png"
 e2e_drag $((ox + 785)) $((oy + 500)) $((oy + 480)) $((oy + 460)) $((oy + 440)) $((oy + 420)) $((oy + 400))
 moved_up() {
     e2e_screenshot "$shot" && crop 640 360 140 120 "$E2E_WORK/moved.png" &&
-        same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
+        e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
 }
 e2e_wait_for "$E2E_TIMEOUT" moved_up || e2e_fail "the plate did not follow its grip 100 px up"
 echo "ok: the panel dragged by its grip"
@@ -147,7 +142,7 @@ sleep 0.2
 xdotool click 1
 folded() {
     e2e_screenshot "$shot" && crop 640 460 140 120 "$E2E_WORK/back.png" &&
-        same_piece "$E2E_WORK/plate.png" "$E2E_WORK/back.png"
+        e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/back.png"
 }
 e2e_wait_for "$E2E_TIMEOUT" folded || e2e_fail "the press on the side bar did not fold the panel"
 echo "ok: folded"
@@ -157,7 +152,7 @@ sleep 0.2
 xdotool click 1
 unfolded() {
     e2e_screenshot "$shot" && crop 100 460 300 100 "$E2E_WORK/open.png" &&
-        ! same_piece "$E2E_WORK/folded.png" "$E2E_WORK/open.png"
+        ! e2e_same_piece "$E2E_WORK/folded.png" "$E2E_WORK/open.png"
 }
 e2e_wait_for "$E2E_TIMEOUT" unfolded || e2e_fail "the panel did not unfold"
 
@@ -172,7 +167,7 @@ xdotool click 1
 point 700 100
 changed_cursor() {
     e2e_screenshot "$shot" && crop 700 68 32 32 "$E2E_WORK/cursor-after.png" &&
-        ! same_piece "$E2E_WORK/cursor-before.png" "$E2E_WORK/cursor-after.png"
+        ! e2e_same_piece "$E2E_WORK/cursor-before.png" "$E2E_WORK/cursor-after.png"
 }
 e2e_wait_for "$E2E_TIMEOUT" changed_cursor || e2e_fail "cursor button 1 did not change the cursor"
 echo "ok: a zero-length click on cursor button 1 changed the cursor"
@@ -180,7 +175,7 @@ echo "ok: a zero-length click on cursor button 1 changed the cursor"
 # The selector turns once a right click. One made while the game is stopped
 # counts once: with four more the selector is back where it started.
 selector() { e2e_screenshot "$shot" && crop 747 490 25 90 "$1"; }
-turned_from() { selector "$E2E_WORK/selector-now.png" && ! same_piece "$1" "$E2E_WORK/selector-now.png"; }
+turned_from() { selector "$E2E_WORK/selector-now.png" && ! e2e_same_piece "$1" "$E2E_WORK/selector-now.png"; }
 selector "$E2E_WORK/selector-start.png"
 kill -STOP "$E2E_GAME_PID"
 xdotool click 3
@@ -195,7 +190,7 @@ for i in 1 2 3 4; do
 done
 sleep 0.3
 selector "$E2E_WORK/selector-end.png"
-same_piece "$E2E_WORK/selector-start.png" "$E2E_WORK/selector-end.png" ||
+e2e_same_piece "$E2E_WORK/selector-start.png" "$E2E_WORK/selector-end.png" ||
     e2e_fail "the click made while the game was stopped counted more than once"
 echo "ok: a click while the game was stopped counted once"
 

@@ -44,7 +44,6 @@ white_share() {
     convert "$1" -crop "${4}x${5}+${2}+${3}" +repage \
         -fx 'r>0.9 && g>0.9 && b>0.9 ? 1 : 0' -format '%[fx:mean]' info:
 }
-same_piece() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 
 e2e_start_xvfb 800x600x24
 
@@ -103,7 +102,7 @@ e2e_drag 785 500 480 460 440 420 400
 sleep 0.3
 e2e_screenshot "$shot"
 e2e_crop "$shot" 640 360 140 120 "$E2E_WORK/moved.png"
-same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png" ||
+e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png" ||
     e2e_fail "the plate did not move 100 px up with the drag"
 echo "ok: dragged 100 px up"
 # Now at window y 105.9: desktop rows 345..494.
@@ -118,10 +117,10 @@ e2e_press
 sleep 0.2
 e2e_screenshot "$shot"
 e2e_crop "$shot" 640 460 140 120 "$E2E_WORK/back.png"
-same_piece "$E2E_WORK/plate.png" "$E2E_WORK/back.png" ||
+e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/back.png" ||
     e2e_fail "the collapse did not return the panel to its saved place"
 e2e_crop "$shot" 100 460 300 100 "$E2E_WORK/gone.png"
-same_piece "$E2E_WORK/extension.png" "$E2E_WORK/gone.png" && e2e_fail "the extension is still drawn"
+e2e_same_piece "$E2E_WORK/extension.png" "$E2E_WORK/gone.png" && e2e_fail "the extension is still drawn"
 echo "ok: collapsed"
 
 # Collapsed, the side bar is at 615..627: a press there expands again (x 615).
@@ -131,7 +130,7 @@ e2e_press
 sleep 0.2
 e2e_screenshot "$shot"
 e2e_crop "$shot" 100 460 300 100 "$E2E_WORK/again.png"
-same_piece "$E2E_WORK/gone.png" "$E2E_WORK/again.png" && e2e_fail "the panel did not expand"
+e2e_same_piece "$E2E_WORK/gone.png" "$E2E_WORK/again.png" && e2e_fail "the panel did not expand"
 echo "ok: expanded"
 
 # The panel is now at x 615, y 5.9. The cursor sprite over plain background
@@ -148,7 +147,7 @@ xdotool mousemove 700 100
 sleep 0.3
 e2e_screenshot "$shot"
 e2e_crop "$shot" 700 68 32 32 "$E2E_WORK/cursor-after.png"
-same_piece "$E2E_WORK/cursor-before.png" "$E2E_WORK/cursor-after.png" &&
+e2e_same_piece "$E2E_WORK/cursor-before.png" "$E2E_WORK/cursor-after.png" &&
     e2e_fail "cursor button 1 did not change the cursor picture"
 echo "ok: cursor button 1 changes the cursor"
 
@@ -158,13 +157,13 @@ e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-0.png"
 e2e_press 3
 e2e_screenshot "$shot"
 e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-1.png"
-same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-1.png" &&
+e2e_same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-1.png" &&
     e2e_fail "a right press did not turn the selector"
 for i in 2 3 4 5; do e2e_press 3; done
 sleep 0.2
 e2e_screenshot "$shot"
 e2e_crop "$shot" 747 490 25 90 "$E2E_WORK/selector-5.png"
-same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-5.png" ||
+e2e_same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-5.png" ||
     e2e_fail "five right presses did not bring the selector back"
 echo "ok: right presses cycle the selector"
 

@@ -27,16 +27,11 @@ want_frame=$(e2e_art_mean "$data/Menu/menu_background.tga" 0 100 130 300)
 want_scene1=$(e2e_art_mean "$data/Menu/scene1.tga" 320 0 180 360)
 want_level=$(e2e_art_mean "$data/Level1/Scene1/plate003-0.tga" 560 20 220 380)
 
-e2e_tga_png "$data/Mouse/mouse.tga" "$E2E_WORK/mouse.png" || e2e_fail "cannot read the cursors"
-e2e_tga_png "$data/Mouse/mouseMask.tga" "$E2E_WORK/mouseMask.png" || e2e_fail "cannot read the masks"
+e2e_cursor_pieces "$data"
 ref=$E2E_WORK/picture.png
 figure=$E2E_WORK/figure.png
-convert "$E2E_WORK/mouse.png" -crop 32x32+96+0 +repage "png:$ref"
-convert "$E2E_WORK/mouseMask.png" -crop 32x32+96+0 +repage \
-    -colorspace gray -negate -threshold 98% "png:$figure"
 
 shot=$E2E_SHOT
-same_piece() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 
 e2e_start_xvfb 1024x768x24
 # The compositor in a runtime folder of its own, on a socket named at run
@@ -127,13 +122,13 @@ e2e_drag $((cx + 785)) $((cy - title + 500)) $((cy - title + 480)) $((cy - title
     $((cy - title + 440)) $((cy - title + 420)) $((cy - title + 400))
 moved_up() {
     e2e_screenshot "$shot" && e2e_crop "$shot" $((cx + 640)) $((cy + 360)) 140 120 "$E2E_WORK/moved.png" &&
-        same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
+        e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
 }
 e2e_wait_for "$E2E_TIMEOUT" moved_up || e2e_fail "the plate did not follow its grip 100 px up"
 selector() { e2e_screenshot "$shot" && e2e_crop "$shot" $((cx + 747)) $((cy + 390)) 25 90 "$1"; }
 selector "$E2E_WORK/selector-0.png"
 xdotool click 3
-turned() { selector "$E2E_WORK/selector-1.png" && ! same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-1.png"; }
+turned() { selector "$E2E_WORK/selector-1.png" && ! e2e_same_piece "$E2E_WORK/selector-0.png" "$E2E_WORK/selector-1.png"; }
 e2e_wait_for "$E2E_TIMEOUT" turned || e2e_fail "a right click did not turn the selector"
 echo "ok: the panel dragged by its grip, the selector turned"
 

@@ -56,6 +56,12 @@
 #   e2e_mean FILE X Y W H       mean colour "R G B" (0..255) of a W x H piece at
 #                               (X, Y) of an image
 #   e2e_art_mean TGA X Y W H    the same of a TGA file the right way up
+#   e2e_cursor_pieces DATA      the cursor the game starts with (picture 3 of
+#                               DATA/Mouse's strip) as $E2E_WORK/picture.png, and
+#                               the pixels where its mask is fully solid (white)
+#                               as $E2E_WORK/figure.png: where the screen must
+#                               show the picture exactly
+#   e2e_same_piece A B          true when two images have no pixel apart
 #   e2e_close_to RGB RGB [TOLERANCE]
 #                               true when two "R G B" colours are within
 #                               TOLERANCE (default 24) on every channel
@@ -291,6 +297,19 @@ e2e_art_mean() {
     e2e_tga_png "$1" "$E2E_WORK/art.png" || e2e_fail "cannot read $1"
     e2e_mean "$E2E_WORK/art.png" "${@:2}"
 }
+
+e2e_cursor_pieces() {
+    e2e_tga_png "$1/Mouse/mouse.tga" "$E2E_WORK/mouse.png" || e2e_fail "cannot read the cursors"
+    e2e_tga_png "$1/Mouse/mouseMask.tga" "$E2E_WORK/mouseMask.png" ||
+        e2e_fail "cannot read the cursor masks"
+    convert "$E2E_WORK/mouse.png" -crop 32x32+96+0 +repage "png:$E2E_WORK/picture.png" ||
+        e2e_fail "cannot read the cursor picture"
+    convert "$E2E_WORK/mouseMask.png" -crop 32x32+96+0 +repage \
+        -colorspace gray -negate -threshold 98% "png:$E2E_WORK/figure.png" ||
+        e2e_fail "cannot read the cursor mask"
+}
+
+e2e_same_piece() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 
 e2e_close_to() {
     local a=($1) b=($2) tolerance=${3:-24} i d
