@@ -95,10 +95,23 @@ E2E_GAME_ERR=
 E2E_GAMES=0
 E2E_SHOT=$E2E_WORK/shot.png
 
+# True while PID is still this script's child (running, or ended and not yet
+# waited for). A child already waited for has given its number back, and with
+# the kernel's 32768 numbers a busy machine hands it to another process within
+# a minute: killing it then would end somebody else's program.
+e2e_is_child() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) } # the fields after the command's name: state, parent, ...
+    set -- $stat
+    [ "$2" = "$$" ]
+}
+
 e2e_cleanup() {
     # Newest first: the games go before the X server they draw on.
     local i
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; --i)); do
+        e2e_is_child "${E2E_PIDS[i]}" || continue
         kill "${E2E_PIDS[i]}" 2>/dev/null && wait "${E2E_PIDS[i]}" 2>/dev/null
     done
     rm -rf "$E2E_WORK"
