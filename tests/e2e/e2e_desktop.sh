@@ -46,9 +46,15 @@ e2e_start_xvfb 1920x1080x24
 mkdir -p "$E2E_WORK/config/openbox"
 sed 's|<applications>|<applications><application title="Tarvel v0.1"><position force="yes"><x>center</x><y>center</y></position></application>|' \
     /etc/xdg/openbox/rc.xml >"$E2E_WORK/config/openbox/rc.xml"
-XDG_CONFIG_HOME=$E2E_WORK/config openbox --sm-disable >/dev/null 2>&1 &
+# Openbox names itself on the root window before it takes requests: a window
+# mapped in between (a fresh system's first start builds the font cache there)
+# is never framed. It runs its --startup command once it manages windows.
+XDG_CONFIG_HOME=$E2E_WORK/config openbox --sm-disable --startup "touch $E2E_WORK/wm-ready" \
+    >/dev/null 2>&1 &
 E2E_PIDS+=($!)
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+wm_running() {
+    [ -e "$E2E_WORK/wm-ready" ] && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"
+}
 e2e_wait_for "$E2E_TIMEOUT" wm_running || e2e_fail "openbox did not start"
 
 folder=$(e2e_game_folder desktop "800 600 200 24 0" "$game_dir")

@@ -107,12 +107,24 @@ e2e_is_child() {
     [ "$2" = "$$" ]
 }
 
+# True once the child PID has ended (a zombie until it is waited for).
+e2e_has_ended() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ]
+}
+
 e2e_cleanup() {
     # Newest first: the games go before the X server they draw on.
     local i
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; --i)); do
         e2e_is_child "${E2E_PIDS[i]}" || continue
-        kill "${E2E_PIDS[i]}" 2>/dev/null && wait "${E2E_PIDS[i]}" 2>/dev/null
+        kill "${E2E_PIDS[i]}" 2>/dev/null || continue
+        # A game stuck inside a system call that waits on the server (a window
+        # no window manager maps) doesn't get to its SIGTERM: 10 s, then SIGKILL.
+        e2e_wait_for 10 e2e_has_ended "${E2E_PIDS[i]}" || kill -KILL "${E2E_PIDS[i]}" 2>/dev/null
+        wait "${E2E_PIDS[i]}" 2>/dev/null
     done
     rm -rf "$E2E_WORK"
 }
