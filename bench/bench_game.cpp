@@ -1,7 +1,7 @@
 #include "bench_game.h"
 
 #include "app/Application.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
 

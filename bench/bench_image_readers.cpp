@@ -17,7 +17,7 @@
 //
 //   build/bench/bench_image_readers [--benchmark_repetitions=5 ...]
 #include "graphics/TextureManager.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include "summary_reporter.h"
 

@@ -11,8 +11,8 @@
 //   build/bench/bench_recorder [--benchmark_repetitions=5 ...]
 #include "app/Application.h"
 #include "bench_game.h"
-#include "platform/recorder.h"
-#include "platform/script.h"
+#include "platform/common/recorder.h"
+#include "platform/script/script.h"
 
 #include "summary_reporter.h"
 

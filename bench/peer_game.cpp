@@ -30,7 +30,7 @@
 #include "app/Application.h"
 #include "bench_game.h"
 #include "phases.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "screens/LevelScreen.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"

@@ -1,7 +1,7 @@
 #include "phases.h"
 
 #include "app/Application.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "screens/LevelScreen.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"

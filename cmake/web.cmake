@@ -11,18 +11,9 @@
 set(TARVEL_DATA_DIR "" CACHE PATH "The generated Data/ tree to preload into the page")
 set(TARVEL_WEB_DIR ${CMAKE_BINARY_DIR}/tarvel-web)
 
-file(GLOB_RECURSE TARVEL_CORE_SOURCES CONFIGURE_DEPENDS
-    app/*.cpp graphics/*.cpp input/*.cpp screens/*.cpp)
-list(REMOVE_ITEM TARVEL_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
-add_library(tarvel_core STATIC ${TARVEL_CORE_SOURCES})
-target_include_directories(tarvel_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-# The GL calls the browser's GL lacks become the layer's (platform/gl_layer.h).
+# The GL calls the browser's GL lacks become the layer's (platform/web/gl_layer.h).
 target_compile_options(tarvel_core PRIVATE
-    "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/platform/gl_layer_names.h")
-
-add_library(platform_web STATIC platform/platform_web.cpp platform/gl_layer.cpp
-    platform/input_devices.cpp platform/button_queue.cpp platform/files.cpp platform/recorder.cpp)
-target_include_directories(platform_web PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/gl_layer_names.h")
 
 add_executable(tarvel app/main.cpp)
 target_link_libraries(tarvel PRIVATE tarvel_core platform_web)

@@ -6,22 +6,12 @@
 set(TARVEL_DATA_DIR "" CACHE PATH "The generated Data/ tree to ship with tarvel.exe")
 set(TARVEL_ICON_FILE "" CACHE FILEPATH "The generated tarvel.ico for tarvel.exe's resources")
 
-file(GLOB_RECURSE TARVEL_CORE_SOURCES CONFIGURE_DEPENDS
-    app/*.cpp graphics/*.cpp input/*.cpp screens/*.cpp)
-list(REMOVE_ITEM TARVEL_CORE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
-add_library(tarvel_core STATIC ${TARVEL_CORE_SOURCES})
-target_include_directories(tarvel_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # mingw-w64's GL/gl.h reads all of <windows.h> unless the two macros it needs
 # are given; the game stays clear of Win32's macros (PeekMessage, MessageBox,
 # VK_UP, ...) that would rename the platform layer's calls.
 target_compile_definitions(tarvel_core PUBLIC
     "WINGDIAPI=__declspec(dllimport)" APIENTRY=__stdcall CALLBACK=__stdcall)
 target_link_libraries(tarvel_core PUBLIC glu32 opengl32)
-
-add_library(platform_win32 STATIC platform/platform_win32.cpp platform/button_queue.cpp
-    platform/files.cpp platform/launcher_win32.cpp platform/recorder.cpp)
-target_include_directories(platform_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(platform_win32 PUBLIC dinput8 dxguid opengl32 gdi32 user32 winmm)
 
 # tarvel.exe's resources (packaging/windows/tarvel.rc.in): the icon, the
 # version details with the project's version and the licence's copyright

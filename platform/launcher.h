@@ -1,6 +1,6 @@
 // What the launcher (app/main.cpp) needs from Windows before the game starts:
 // the program's own file, and a way to show its lines when the program has no
-// console. Only the Windows program uses it (platform/launcher_win32.cpp).
+// console. Only the Windows program uses it (platform/win32/launcher_win32.cpp).
 #pragma once
 
 #include <cstdio>

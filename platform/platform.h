@@ -11,10 +11,10 @@
 //   platform_web.cpp    - the game in a web page (Emscripten): a canvas with an
 //                         EGL context over WebGL, the page's events, alert(),
 //                         performance.now(); the GL calls WebGL's emulation
-//                         lacks come from platform/gl_layer.h.
+//                         lacks come from platform/web/gl_layer.h.
 //   platform_script.cpp - tests and the replay runner: time, pointer, buttons,
 //                         keys, focus and window messages come from a script
-//                         (platform/script.h); OpenGL is a real Mesa context
+//                         (platform/script/script.h); OpenGL is a real Mesa context
 //                         on SDL's offscreen video driver.
 // The code above this header can't tell which one runs.
 //
@@ -251,7 +251,7 @@ int GetDeviceState(InputDevice* device, int size, void* data);
 //
 // Writes what every pass of the loop reads from this layer to a file, as a
 // replay script that tarvel-replay plays back to the same frames (see
-// platform/recorder.h). The game above can't tell. Nothing is written for a
+// platform/common/recorder.h). The game above can't tell. Nothing is written for a
 // pass in which only the clock moved; the file is complete when the program
 // ends (normally, or by SIGINT, SIGTERM, SIGHUP or SIGQUIT, which arrive as a
 // close request). A file that can't be made or written gives one line on

@@ -3,7 +3,7 @@
 // with every vertex fails with a line saying how many (the browser's GL
 // leaves the vertices without a colour of their own uncoloured). A colour
 // with every vertex, or with none, passes.
-#include "platform/gl_layer.h"
+#include "platform/web/gl_layer.h"
 
 #include <cstdio>
 #include <cstdlib>

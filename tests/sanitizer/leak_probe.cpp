@@ -3,7 +3,7 @@
 // it (the driver's libraries hold thread-local storage that the leak check at
 // exit has to walk). It opens a real context, draws, leaks 4099 bytes from
 // here and exits; the test passes when the report names that leak.
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include <GL/gl.h>
 

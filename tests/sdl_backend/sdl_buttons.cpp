@@ -1,9 +1,9 @@
 // The SDL backend's mouse buttons on a real X display: SDL's button events,
 // however many come between two reads of the mouse, are handed out one a
-// read, in order (the table in tests/button_cases.h). The events are put on
+// read, in order (the table in tests/support/button_cases.h). The events are put on
 // SDL's own queue, where the X server's would arrive, so no test depends on
 // how fast they come.
-#include "button_cases.h"
+#include "support/button_cases.h"
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>

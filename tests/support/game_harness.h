@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/Application.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include <array>
 #include <cstdint>

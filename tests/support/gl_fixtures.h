@@ -7,7 +7,7 @@
 #include "support/image_fixtures.h"
 
 #include "graphics/TextureManager.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Replay.h"
 
 #include "app/Application.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include <GL/gl.h>
 #include <png.h>

@@ -4,7 +4,7 @@
 
 #include "app/Application.h"
 #include "graphics/TextureManager.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "screens/LevelScreen.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"

@@ -33,7 +33,7 @@
 
 #include "graphics/TextureManager.h"
 #include "platform/platform.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "platform/button_queue.h"
+#include "platform/common/button_queue.h"
 
 namespace plat {
 

@@ -1,18 +1,18 @@
 // Scripted backend: the platform of tests and of the replay runner.
 //
-// Supports: everything in platform.h, driven by platform/script.h - a manual
+// Supports: everything in platform.h, driven by platform/script/script.h - a manual
 // millisecond clock, the pointer, buttons, keys and foreground set by the
 // script, window messages queued by the script, a configurable list of display
 // modes, a fault at every step that can fail, and a real Mesa OpenGL context
 // on SDL's offscreen video driver (no display needed). It feeds the recorder
-// (platform/recorder.h) as the SDL backend does, so recordings can be tested
+// (platform/common/recorder.h) as the SDL backend does, so recordings can be tested
 // headless.
 // Doesn't support: anything on a real screen; message boxes are recorded, not
 // shown; the window's size changes only through script::Resize.
-#include "platform/input_devices.h"
-#include "platform/recorder.h"
-#include "platform/script.h"
-#include "platform/sdl_shared.h"
+#include "platform/common/input_devices.h"
+#include "platform/common/recorder.h"
+#include "platform/script/script.h"
+#include "platform/sdl/sdl_shared.h"
 
 #include <cstdlib>
 #include <deque>

@@ -2,7 +2,7 @@
 // new and given names, refusals that must leave everything as it was, and
 // what actually reached GL (read back with glGetTexImage).
 #include "graphics/TextureManager.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "support/gl_fixtures.h"
 #include "support/image_fixtures.h"
 #include "support/prerequisite.h"

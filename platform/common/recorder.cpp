@@ -1,8 +1,8 @@
-// The recorder (platform/recorder.h): one buffered write per pass at most,
+// The recorder (platform/common/recorder.h): one buffered write per pass at most,
 // nothing for a pass in which only the clock moved.
-#include "platform/recorder.h"
+#include "platform/common/recorder.h"
 
-#include "platform/input_devices.h"
+#include "platform/common/input_devices.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-// The GL layer the web build links (platform/gl_layer.h) held to the real
+// The GL layer the web build links (platform/web/gl_layer.h) held to the real
 // calls on Mesa: the same drawing through the layer and through GL itself
 // gives the same pixels, the same errors and the same mipmap levels.
-#include "platform/gl_layer.h"
-#include "platform/script.h"
+#include "platform/web/gl_layer.h"
+#include "platform/script/script.h"
 #include "support/game_harness.h"
 #include "support/gl_fixtures.h"
 

@@ -9,7 +9,7 @@
 #include "support/game_harness.h"
 
 #include "graphics/TextureManager.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The free camera on the scripted machine: keys and time come from the script.
 #include "input/Camera.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include <gtest/gtest.h>
 

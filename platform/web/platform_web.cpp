@@ -3,7 +3,7 @@
 // Supports: one canvas (#canvas in the page) of the window's exact size, with
 // the window's title as the page's title; an OpenGL context made through EGL,
 // which is what starts Emscripten's legacy GL emulation over WebGL 1 (the
-// calls the emulation lacks come from platform/gl_layer.h); a buffer swap that
+// calls the emulation lacks come from platform/web/gl_layer.h); a buffer swap that
 // waits for the browser's next animation frame (the build's ASYNCIFY lets the
 // busy loop run as written and lets the page breathe between frames); the
 // page's mouse, key, focus and visibility events turned into the pointer
@@ -14,7 +14,7 @@
 // box; the system cursor's counter as the canvas's CSS cursor; a millisecond
 // counter from performance.now(), counted from the program's start plus 60000
 // as in the other backends; the mouse buttons' transitions kept between two
-// reads (platform/button_queue.h), so a click shorter than a frame is seen;
+// reads (platform/common/button_queue.h), so a click shorter than a frame is seen;
 // files from the preloaded game folder (options.txt and Data/ at the root of
 // the page's file system); every message-box text and failure the game can't
 // show on the console's error stream, "tarvel: ..."; recording into the
@@ -30,8 +30,8 @@
 //
 // Events arrive while the loop waits in SwapBuffers for the next frame, so
 // every read of one pass sees the same moment, as in the other backends.
-#include "platform/input_devices.h"
-#include "platform/recorder.h"
+#include "platform/common/input_devices.h"
+#include "platform/common/recorder.h"
 
 #include <EGL/egl.h>
 #include <emscripten.h>

@@ -1,7 +1,7 @@
 // The slide show driven on its own: the real clock and mouse of a started game
 // (the manual platform clock and scripted button, taken by Tick and Poll as an
 // idle turn takes them), real textures, pixels read back.
-#include "screens_art.h"
+#include "support/screens_art.h"
 #include "support/game_harness.h"
 
 #include "app/Application.h"

@@ -11,7 +11,7 @@
 // (every button transition is kept until a read hands it out), and a steady
 // millisecond clock. Events are taken from SDL only
 // in PeekMessage, so every read of one pass of the loop sees the same moment;
-// what the game reads is handed to the recorder (platform/recorder.h) when
+// what the game reads is handed to the recorder (platform/common/recorder.h) when
 // tarvel --record runs.
 // Doesn't support: more than the first display; display modes other than those
 // SDL lists for it; key repeat or text input; a swap interval (none is set, so
@@ -21,9 +21,9 @@
 //
 // Every message-box text also goes to stderr, and so does every failure the
 // game can't show (ReportFailure): one line each, "tarvel: ...".
-#include "platform/input_devices.h"
-#include "platform/recorder.h"
-#include "platform/sdl_shared.h"
+#include "platform/common/input_devices.h"
+#include "platform/common/recorder.h"
+#include "platform/sdl/sdl_shared.h"
 
 #include <SDL2/SDL_opengl.h>
 

@@ -4,7 +4,7 @@
 // own declarations keep the real names.
 #pragma once
 
-#include "platform/gl_layer.h"
+#include "platform/web/gl_layer.h"
 
 #define glGenLists gll::GenLists
 #define glNewList gll::NewList

@@ -16,7 +16,7 @@
 // size is handed to the system (AdjustWindowRect, CreateWindowExA), which
 // makes what it can; only a window it refuses ends the game.
 // Recording (tarvel.exe --record FILE) goes through the recorder's hooks as
-// on the SDL backend (platform/recorder.h). Two things are read differently
+// on the SDL backend (platform/common/recorder.h). Two things are read differently
 // here, and the recording carries them as the game saw them:
 //   - timeGetTime counts in the system's timer steps (1 ms under Wine, 5 ms
 //     or more on Windows unless some program asks for finer), so passes in a
@@ -62,10 +62,10 @@ constexpr int kVkLeft = VK_LEFT, kVkUp = VK_UP, kVkRight = VK_RIGHT, kVkDown = V
 #undef VK_RIGHT
 #undef VK_DOWN
 
-#include "platform/button_queue.h"
-#include "platform/input_devices.h"
+#include "platform/common/button_queue.h"
+#include "platform/common/input_devices.h"
 #include "platform/platform.h"
-#include "platform/recorder.h"
+#include "platform/common/recorder.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -186,7 +186,7 @@ InputDevice* g_keyboard = nullptr;
 InputDevice* g_mouse = nullptr;
 
 // The feed holds the keys and buttons of the pass under way, which the
-// recorder writes (platform/input_devices.h); the results are what every read
+// recorder writes (platform/common/input_devices.h); the results are what every read
 // of the pass answers.
 InputFeed g_feed;
 struct Snapshot {

@@ -4,7 +4,7 @@
 // foreground, non-exclusive device. Internal to platform/.
 #pragma once
 
-#include "platform/button_queue.h"
+#include "platform/common/button_queue.h"
 #include "platform/platform.h"
 
 namespace plat {

@@ -5,7 +5,7 @@
 // pixel, the panel atlas the right way up, screens told apart by colour),
 // and the desktop icon is there at every size.
 #include "assetgen_path.h"
-#include "screens_art.h"
+#include "support/screens_art.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,5 +1,5 @@
-#include "platform/input_devices.h"
-#include "platform/recorder.h"
+#include "platform/common/input_devices.h"
+#include "platform/common/recorder.h"
 
 #include <cstring>
 #include <vector>

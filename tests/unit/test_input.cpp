@@ -1,7 +1,7 @@
 // The input manager on the scripted machine: device opening and its failures,
 // snapshots and button edges, focus loss, the cursor offset, and the cursor
 // sprite drawn into a real GL context from fixture art.
-#include "button_cases.h"
+#include "support/button_cases.h"
 #include "input/InputManager.h"
 #include "support/game_harness.h"
 
@@ -200,7 +200,7 @@ TEST_F(InputTest, HeldAcrossPollsGivesOneEdgeEachWay) {
 }
 
 // Every transition between two polls is handed out, one a poll, in order
-// (tests/button_cases.h); the other buttons stay as they were.
+// (tests/support/button_cases.h); the other buttons stay as they were.
 TEST_F(InputTest, TransitionsBetweenPollsAreReadOneAPoll) {
     Init();
     for (const button_cases::Case& c : button_cases::Table())

@@ -4,7 +4,7 @@
 // a message; the ones of a shape we take load with the pixels another decoder
 // sees, and cut short anywhere before their last pixel they are refused.
 #include "graphics/TextureManager.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "support/gl_fixtures.h"
 #include "support/image_fixtures.h"
 #include "support/prerequisite.h"

@@ -1,7 +1,7 @@
-// The GL layer (platform/gl_layer.h), written from the GL 1.1 definitions of
+// The GL layer (platform/web/gl_layer.h), written from the GL 1.1 definitions of
 // display lists, the attribute stack and mipmap levels. It calls the GL
 // underneath by the real names: this file never reads gl_layer_names.h.
-#include "platform/gl_layer.h"
+#include "platform/web/gl_layer.h"
 
 #include "platform/platform.h"
 
@@ -88,19 +88,26 @@ struct State {
     bool groupsReported = false;
 };
 
-State g;
+// The layer's state, made on first use and never destroyed: the game's own
+// globals release their display lists at exit (the font's destructor), and
+// they may be destroyed after this file's globals, in whatever order the
+// linker put the two.
+State& S() {
+    static State* state = new State;
+    return *state;
+}
 
 void SetError(GLenum error) {
-    if (g.error == GL_NO_ERROR) g.error = error;
+    if (S().error == GL_NO_ERROR) S().error = error;
 }
 
 // True when the call is to be run now; records it first while a list is
 // being compiled (but not while one is being executed, whose commands
 // belong to it alone).
 bool Record(const Command& command) {
-    if (g.compiling == 0 || g.depth > 0) return true;
-    g.pending.push_back(command);
-    return g.executeToo;
+    if (S().compiling == 0 || S().depth > 0) return true;
+    S().pending.push_back(command);
+    return S().executeToo;
 }
 
 Command Make(Op op, GLenum a = 0, GLenum b = 0, double v0 = 0, double v1 = 0, double v2 = 0,
@@ -120,7 +127,7 @@ void Execute(GLuint name);
 
 // The lists of one CallLists: the base is the one in force when it runs.
 void CallOffsets(const std::vector<GLuint>& offsets) {
-    const GLuint base = g.base;
+    const GLuint base = S().base;
     for (const GLuint offset : offsets) Execute(base + offset);
 }
 
@@ -194,18 +201,18 @@ void Run(const Command& c) {
 }
 
 void Execute(GLuint name) {
-    if (g.depth >= kMaxNesting) return;
-    const auto found = g.lists.find(name);
-    if (found == g.lists.end()) return; // no list of that name: nothing happens
-    ++g.depth;
+    if (S().depth >= kMaxNesting) return;
+    const auto found = S().lists.find(name);
+    if (found == S().lists.end()) return; // no list of that name: nothing happens
+    ++S().depth;
     // A list never changes while it runs (NewList, EndList and DeleteLists
     // are not recorded), so its commands can be walked in place.
     for (const Command& command : found->second) Run(command);
-    --g.depth;
+    --S().depth;
 }
 
 void ApplyCurrent(const Current& current) {
-    g.current = current;
+    S().current = current;
     ::glColor4f(current.color[0], current.color[1], current.color[2], current.color[3]);
     ::glTexCoord2f(current.texCoord[0], current.texCoord[1]);
     ::glNormal3f(current.normal[0], current.normal[1], current.normal[2]);
@@ -276,41 +283,41 @@ GLuint GenLists(GLsizei range) {
     if (range == 0) return 0;
     // The lowest run of `range` free names from 1 up.
     uint64_t first = 1;
-    for (const auto& entry : g.lists) {
+    for (const auto& entry : S().lists) {
         if (entry.first >= first + uint64_t(range)) break;
         if (entry.first >= first) first = uint64_t(entry.first) + 1;
     }
     if (first + uint64_t(range) - 1 > UINT_MAX) return 0;
-    for (GLsizei i = 0; i < range; ++i) g.lists[GLuint(first + uint64_t(i))]; // empty lists
+    for (GLsizei i = 0; i < range; ++i) S().lists[GLuint(first + uint64_t(i))]; // empty lists
     return GLuint(first);
 }
 
 void NewList(GLuint list, GLenum mode) {
     if (list == 0) return SetError(GL_INVALID_VALUE);
     if (mode != GL_COMPILE && mode != GL_COMPILE_AND_EXECUTE) return SetError(GL_INVALID_ENUM);
-    if (g.compiling != 0) return SetError(GL_INVALID_OPERATION);
-    g.compiling = list;
-    g.executeToo = mode == GL_COMPILE_AND_EXECUTE;
-    g.pending.clear();
+    if (S().compiling != 0) return SetError(GL_INVALID_OPERATION);
+    S().compiling = list;
+    S().executeToo = mode == GL_COMPILE_AND_EXECUTE;
+    S().pending.clear();
 }
 
 void EndList() {
-    if (g.compiling == 0) return SetError(GL_INVALID_OPERATION);
+    if (S().compiling == 0) return SetError(GL_INVALID_OPERATION);
     // The old contents of the name are replaced only now.
-    g.lists[g.compiling] = std::move(g.pending);
-    g.pending = List();
-    g.compiling = 0;
-    g.executeToo = false;
+    S().lists[S().compiling] = std::move(S().pending);
+    S().pending = List();
+    S().compiling = 0;
+    S().executeToo = false;
 }
 
 void DeleteLists(GLuint list, GLsizei range) {
     if (range < 0) return SetError(GL_INVALID_VALUE);
     for (uint64_t name = list; name < uint64_t(list) + uint64_t(range) && name <= UINT_MAX; ++name)
-        g.lists.erase(GLuint(name));
+        S().lists.erase(GLuint(name));
 }
 
 GLboolean IsList(GLuint list) {
-    return g.lists.count(list) ? GL_TRUE : GL_FALSE;
+    return S().lists.count(list) ? GL_TRUE : GL_FALSE;
 }
 
 void CallList(GLuint list) {
@@ -393,26 +400,26 @@ void CallLists(GLsizei n, GLenum type, const GLvoid* lists) {
 
 void ListBase(GLuint base) {
     if (!Record(Make(Op::ListBase, base))) return;
-    g.base = base;
+    S().base = base;
 }
 
 // ---- the attribute stack -------------------------------------------------------
 
 void PushAttrib(GLbitfield mask) {
     if (!Record(Make(Op::PushAttrib, mask))) return;
-    if (int(g.attribs.size()) >= kMaxAttribDepth) return SetError(GL_STACK_OVERFLOW);
-    if ((mask & ~GLbitfield(GL_CURRENT_BIT)) != 0 && !g.groupsReported) {
-        g.groupsReported = true;
+    if (int(S().attribs.size()) >= kMaxAttribDepth) return SetError(GL_STACK_OVERFLOW);
+    if ((mask & ~GLbitfield(GL_CURRENT_BIT)) != 0 && !S().groupsReported) {
+        S().groupsReported = true;
         plat::ReportFailure("glPushAttrib: only GL_CURRENT_BIT is saved in this build");
     }
-    g.attribs.push_back(Saved{mask, g.current});
+    S().attribs.push_back(Saved{mask, S().current});
 }
 
 void PopAttrib() {
     if (!Record(Make(Op::PopAttrib))) return;
-    if (g.attribs.empty()) return SetError(GL_STACK_UNDERFLOW);
-    const Saved saved = g.attribs.back();
-    g.attribs.pop_back();
+    if (S().attribs.empty()) return SetError(GL_STACK_UNDERFLOW);
+    const Saved saved = S().attribs.back();
+    S().attribs.pop_back();
     if (saved.mask & GL_CURRENT_BIT) ApplyCurrent(saved.current);
 }
 
@@ -452,9 +459,9 @@ GLint Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height,
 }
 
 GLenum GetError() {
-    if (g.error != GL_NO_ERROR) {
-        const GLenum error = g.error;
-        g.error = GL_NO_ERROR;
+    if (S().error != GL_NO_ERROR) {
+        const GLenum error = S().error;
+        S().error = GL_NO_ERROR;
         return error;
     }
     return ::glGetError();
@@ -464,24 +471,24 @@ GLenum GetError() {
 
 void Begin(GLenum mode) {
     if (!Record(Make(Op::Begin, mode))) return;
-    g.inBegin = true;
-    g.colorInPrimitive = g.vertexWithoutColor = g.colorSinceVertex = false;
+    S().inBegin = true;
+    S().colorInPrimitive = S().vertexWithoutColor = S().colorSinceVertex = false;
     ::glBegin(mode);
 }
 
 void End() {
     if (!Record(Make(Op::End))) return;
-    g.inBegin = false;
+    S().inBegin = false;
     ::glEnd();
-    if (!g.colorInPrimitive) return;
+    if (!S().colorInPrimitive) return;
     // The emulation keeps a colour given inside Begin to its vertex: the
     // current colour after End is still the one from before Begin. GL's is
     // the last one given, and so is the layer's.
-    ::glColor4f(g.current.color[0], g.current.color[1], g.current.color[2], g.current.color[3]);
-    if (!g.vertexWithoutColor) return;
-    ++g.partlyColored;
-    if (!g.colorReported) {
-        g.colorReported = true;
+    ::glColor4f(S().current.color[0], S().current.color[1], S().current.color[2], S().current.color[3]);
+    if (!S().vertexWithoutColor) return;
+    ++S().partlyColored;
+    if (!S().colorReported) {
+        S().colorReported = true;
         plat::ReportFailure("a colour set between glBegin and glEnd reaches only the first "
                             "vertex in the browser's GL");
     }
@@ -497,30 +504,30 @@ void Vertex2f(GLfloat x, GLfloat y) {
 
 void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Vertex3f, 0, 0, x, y, z))) return;
-    if (g.inBegin) {
-        if (!g.colorSinceVertex) g.vertexWithoutColor = true;
-        g.colorSinceVertex = false;
+    if (S().inBegin) {
+        if (!S().colorSinceVertex) S().vertexWithoutColor = true;
+        S().colorSinceVertex = false;
     }
     ::glVertex3f(x, y, z);
 }
 
 void TexCoord2f(GLfloat s, GLfloat t) {
     if (!Record(Make(Op::TexCoord2f, 0, 0, s, t))) return;
-    g.current.texCoord[0] = s;
-    g.current.texCoord[1] = t;
+    S().current.texCoord[0] = s;
+    S().current.texCoord[1] = t;
     ::glTexCoord2f(s, t);
 }
 
-void Color3f(GLfloat r, GLfloat g3, GLfloat b) {
-    Color4f(r, g3, b, 1);
+void Color3f(GLfloat r, GLfloat g, GLfloat b) {
+    Color4f(r, g, b, 1);
 }
 
-void Color4f(GLfloat r, GLfloat gr, GLfloat b, GLfloat a) {
-    if (!Record(Make(Op::Color4f, 0, 0, r, gr, b, a))) return;
-    if (g.inBegin) g.colorInPrimitive = g.colorSinceVertex = true;
-    const GLfloat color[4] = {r, gr, b, a};
-    std::memcpy(g.current.color, color, sizeof color);
-    ::glColor4f(r, gr, b, a);
+void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    if (!Record(Make(Op::Color4f, 0, 0, r, g, b, a))) return;
+    if (S().inBegin) S().colorInPrimitive = S().colorSinceVertex = true;
+    const GLfloat color[4] = {r, g, b, a};
+    std::memcpy(S().current.color, color, sizeof color);
+    ::glColor4f(r, g, b, a);
 }
 
 void Color4fv(const GLfloat* v) {
@@ -528,13 +535,13 @@ void Color4fv(const GLfloat* v) {
 }
 
 void GetFloatv(GLenum name, GLfloat* values) {
-    const Current& c = g.current;
+    const Current& c = S().current;
     switch (name) {
     case GL_CURRENT_COLOR:
     case GL_CURRENT_TEXTURE_COORDS:
     case GL_CURRENT_NORMAL:
         // As GL, no state is read between Begin and End.
-        if (g.inBegin) return SetError(GL_INVALID_OPERATION);
+        if (S().inBegin) return SetError(GL_INVALID_OPERATION);
         break;
     default:
         return ::glGetFloatv(name, values);
@@ -551,9 +558,9 @@ void GetFloatv(GLenum name, GLfloat* values) {
 
 void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Normal3f, 0, 0, x, y, z))) return;
-    g.current.normal[0] = x;
-    g.current.normal[1] = y;
-    g.current.normal[2] = z;
+    S().current.normal[0] = x;
+    S().current.normal[1] = y;
+    S().current.normal[2] = z;
     ::glNormal3f(x, y, z);
 }
 
@@ -598,11 +605,11 @@ void BlendFunc(GLenum source, GLenum destination) {
 }
 
 int PartlyColoredPrimitives() {
-    return g.partlyColored;
+    return S().partlyColored;
 }
 
 void Reset() {
-    g = State();
+    S() = State();
 }
 
 } // namespace gll

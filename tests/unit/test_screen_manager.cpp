@@ -1,7 +1,7 @@
 // The screen state machine in the real game loop: which frames draw which
 // screen, the path from the menu's top item to the level, and the states no
 // screen enters by itself (set here directly).
-#include "screens_art.h"
+#include "support/screens_art.h"
 #include "support/game_harness.h"
 
 #include "app/Application.h"

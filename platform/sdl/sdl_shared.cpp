@@ -1,4 +1,4 @@
-#include "platform/sdl_shared.h"
+#include "platform/sdl/sdl_shared.h"
 
 namespace plat {
 

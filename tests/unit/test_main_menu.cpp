@@ -1,7 +1,7 @@
 // The main menu run frame by frame in the real game loop: the logo show, the
 // page with its static, the hover step and its hit test, the press that starts
 // the level, the GL state its drawing leaves and the textures it gives back.
-#include "screens_art.h"
+#include "support/screens_art.h"
 #include "support/game_harness.h"
 
 #include "app/Application.h"
