@@ -116,7 +116,7 @@ int WinMain(const void* instance, const void*, char*, int) {
 
 plat::Window* CreateAppWindow(const char* title, int width, int height, bool fullscreen,
                               const void* instance) {
-    // The window class of the original design has no counterpart here: the
+    // A Win32-style window class has no counterpart here: the
     // layer knows one kind of window, and its title is the class name.
     plat::WindowStyle style = plat::WindowStyle::Framed;
     if (fullscreen) {

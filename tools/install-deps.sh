@@ -28,7 +28,7 @@ test=(
     libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
-    patch
+    patch python3
     openbox weston zenity stress-ng
 )
 # The Windows program and its end-to-end run (test set): the mingw-w64 cross

@@ -623,7 +623,7 @@ void FrameCorner(int* left, int* top) {
 
 // The position is counted from the window's outer top-left corner, so the
 // game sees the same numbers wherever the window is put: what a window at
-// desktop (0, 0) reads, which is the design's desktop position.
+// desktop (0, 0) reads, the count the art's hit areas and the replay scripts use.
 void GetCursorPos(int* x, int* y) {
     int gx = 0, gy = 0;
     if (g_window && g_window->sdl) {

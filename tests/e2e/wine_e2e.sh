@@ -238,9 +238,10 @@ click_until "title after a click" 0 60 800 400 "$want_title"
 click_until "menu frame" 0 100 130 300 "$want_frame"
 wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 echo "ok: clicks pass the logo and the title; the menu"
-# The game hit-tests the desktop position (the client area's offset is not
-# taken off, as in the original design): the top item answers at desktop
-# (300, 316) wherever the window's frame puts the client area.
+# The game hit-tests the count from the window's outer corner (the client
+# area's offset is not taken off, on every backend, so recordings and scripts
+# click at the same numbers): the top item answers at desktop (300, 316)
+# wherever the window's frame puts the client area.
 move_seen 300 316
 click_until "level background" 560 20 220 380 "$want_level"
 echo "ok: a click on the top item starts the level"

@@ -14,11 +14,11 @@ namespace art {
 
 namespace {
 
-using Sd = std::function<double(double, double)>; // design units in, design units out
+using Sd = std::function<double(double, double)>; // grid units in, grid units out
 
 struct Pen {
     Canvas& cv;
-    double ox, oy, s; // hot spot in pixels, pixels per design unit
+    double ox, oy, s; // hot spot in pixels, pixels per grid unit
 
     int X0() const { return int(std::floor(ox)) - 1; }
     int Y0() const { return int(std::floor(oy)) - 1; }
@@ -36,7 +36,7 @@ struct Pen {
     }
 
     // An outlined part: the outline ring first, then the fill shaded from
-    // `top` to `bottom` down the design grid, with a light inner rim.
+    // `top` to `bottom` down the drawing grid, with a light inner rim.
     void Part(const Sd& sd, Col top, Col bottom, double outline = 1.35, double opacity = 1.0) {
         FillShape(
             cv, X0(), Y0(), X1(), Y1(),

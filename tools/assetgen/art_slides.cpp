@@ -14,8 +14,8 @@ constexpr int kW = 800, kH = 600;
 } // namespace
 
 // The studio's emblem: a gold medallion round a dawn sky over mountains, drawn
-// to the 104-pixel design and scaled by r / 104 (at r = 104 every offset is
-// the design's own number).
+// on a 104-pixel grid and scaled by r / 104 (at r = 104 every offset is the
+// number written here).
 void DrawEmblem(Canvas& cv, double cx, double cy, double r, bool shadow) {
     const double k = r / 104.0;
     if (shadow)

@@ -36,7 +36,7 @@ void DrawEmblem(Canvas& cv, double cx, double cy, double r, bool shadow);
 
 // The cursor figures, shared by the cursor strip and the panel's buttons.
 // Each draws one figure with its hot spot at (ox, oy), `s` pixels per unit
-// of the 32-pixel design grid.
+// of the 32-pixel drawing grid.
 enum CursorKind { kCursorHand = 0, kCursorLook = 1, kCursorTalk = 2, kCursorArrow = 3 };
 void DrawCursorFigure(Canvas& cv, CursorKind kind, double ox, double oy, double s);
 
