@@ -36,6 +36,10 @@ truncate -s 300M "$work/sparse.replay" # one line of NULs, never read whole
 header='# Tarvel recording: tarvel-replay --game DIR FILE plays it'
 printf '%s\noptions 800 600 200 24 0\nwindow 800 600 framed\nmove 155 30\npass 1016\nmove 155' \
     "$header" >"$work/cut.replay"
+# A recording of a window the player made larger than any drawing surface.
+printf '%s\noptions 800 600 200 24 0\nwindow 800 600 framed\npass 1016\nidle 2 1048\nresize 20000 20000\npass 1064\nidle 3 1112\nclose\n' \
+    "$header" >"$work/big-window.replay"
+{ cat "$work/big-window.replay"; printf 'shot big.png\n'; } >"$work/big-window-shot.replay"
 
 # name|script text (printf format) or @PATH|extra arguments|exit code|stderr pattern
 cases=(
@@ -43,13 +47,18 @@ cases=(
     "absolute|frame 2\nshot $victim\n||2|line 2: shot: not a plain file name: $victim"
     "folder in name|shot a/b\n||2|line 1: shot: not a plain file name: a/b"
     "through a link|frame 2\nshot linked.png\n|--shots $out_dir|0|^$"
-    "huge resize|frame 3\nresize 1000000000 1000000000\nframe 1\nshot b.png\n||2|line 2: resize: each side from 0 to 16384"
-    "negative resize|resize -1 2\nframe\n||2|line 1: resize: each side from 0 to 16384, not -1"
+    "huge resize|frame 3\nresize 1000000000 1000000000\nframe 1\nshot b.png\n||2|line 4: shot b.png: a 1000000000 x 1000000000 picture is too large to write (at most 16384 pixels a side)"
+    "negative resize|resize -1 2\nframe\n||2|line 1: resize: each side 0 or more, not -1"
+    "a window past the surface|@$work/big-window.replay||0|^$"
+    "a shot of it|@$work/big-window-shot.replay||2|line 10: shot big.png: a 20000 x 20000 picture is too large to write (at most 16384 pixels a side)"
+    "a byte-order mark|\xEF\xBB\xBFframe 2\nshot b.png\n||0|case.replay: skipped a UTF-8 byte-order mark at the start$"
+    "a byte-order mark later|frame\n\xEF\xBB\xBFframe\n||2|line 2: a UTF-8 byte-order mark at column 1"
+    "a NUL byte|frame\nmove 1\x00 2\n||2|line 2: a NUL byte at column 7$"
     "idle for months|idle 1000000000 5000\n||2|line 1: idle: .* passes of the loop; --long plays it"
     "frames for months|frame 1000000000\n||2|line 1: frame: .* a day of game time"
     "wait for months|step 1\nwait 1000000000\n||2|line 2: wait: .* a day of game time"
     "bad options|options 800 -0\nframe\n||1|line 1: the game didn't start: it made no window of 800 x 0"
-    "huge display|display 100000 100000 24\n||2|line 1: display: each side from 1 to 16384"
+    "huge display|display 100000 100000 24\nframe\n||0|^$"
     "no --shots folder|frame\n|--shots $work/none|2|--shots .* is no folder"
     "a folder|@$work||2|can't read $work: not a regular file (a folder)"
     "/dev/zero|@/dev/zero||2|can't read /dev/zero: not a regular file (a device or socket)"

@@ -8,17 +8,29 @@
 #                                     Windows program under Wine, and the page in
 #                                     headless Chromium with puppeteer-core from npm)
 #   tools/install-deps.sh --web       what the page build needs (tools/serve-web.sh)
+#   tools/install-deps.sh --windows   only what the Windows zip needs (cmake --build build
+#                                     --target tarvel-win64-zip): the build tools, the
+#                                     mingw-w64 cross compiler, and the host libraries the
+#                                     build configures with and the art and icon are drawn
+#                                     with; no Wine, no test set
 #   tools/install-deps.sh --arm64     the play set and the arm64 cross build with its
 #                                     check under qemu-user (tests/arm64_check.sh); adds
 #                                     the arm64 architecture to dpkg (multiarch)
 set -euo pipefail
 
-play=(
-    cmake g++ make pkg-config
+tools=(cmake g++ make pkg-config)
+# The host build: SDL and OpenGL, which it configures with (the Windows zip is
+# made from it), the asset generator's FreeType, DejaVu faces and libpng, with
+# which it draws the Data/ tree and the icon.
+host=(
     libsdl2-dev
-    libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl1 libegl-dev
+    libgl1-mesa-dev libglu1-mesa-dev
     libfreetype-dev fonts-dejavu-core
     libpng-dev
+)
+play=(
+    "${tools[@]}" "${host[@]}"
+    libgl1-mesa-dri libegl1 libegl-dev
     libdecor-0-plugin-1-cairo
 )
 package=(dpkg-dev file)
@@ -32,11 +44,12 @@ test=(
     openbox weston zenity stress-ng
 )
 # The Windows program and its end-to-end run (test set): the mingw-w64 cross
-# compiler with the Win32, WGL and DirectInput headers and import libraries,
-# Wine's 64-bit loader, and the X libraries Wine loads at run time (display
-# modes, pointer, cursor), and icoutils, whose wrestool and icotool read
-# tarvel.exe's resources.
-windows=(g++-mingw-w64-x86-64 icoutils)
+# compiler with the Win32, WGL and DirectInput headers and import libraries
+# (and windres, which puts the icon in), Wine's 64-bit loader, and the X
+# libraries Wine loads at run time (display modes, pointer, cursor), and
+# icoutils, whose wrestool and icotool read tarvel.exe's resources.
+windows_zip=(g++-mingw-w64-x86-64)
+windows=("${windows_zip[@]}" icoutils)
 # x86-64 Wine exists only on amd64 hosts; elsewhere the Windows program is
 # built and not played (test.sh says so).
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
@@ -66,9 +79,10 @@ case "${1:-}" in
 --package) packages+=("${package[@]}") ;;
 --test) packages+=("${test[@]}" "${windows[@]}" "${web[@]}" "${web_test[@]}") ;;
 --web) packages+=("${web[@]}") ;;
+--windows) packages=("${tools[@]}" "${host[@]}" "${windows_zip[@]}") ;;
 --arm64) packages+=("${arm64[@]}") ;;
 *)
-    echo "usage: $0 [--package | --test | --web | --arm64]" >&2
+    echo "usage: $0 [--package | --test | --web | --windows | --arm64]" >&2
     exit 2
     ;;
 esac

@@ -1,8 +1,8 @@
 // Any bytes as a replay script, read both ways the runner reads one: whole
 // from memory and as a stream (twice, as a run goes through it).
-// The two must agree, and whatever either accepts stays inside the bounds a
-// run relies on: shots only as plain names, sizes the surface takes, the
-// run's length.
+// The two must agree, whatever either accepts stays inside the bounds a run
+// relies on (shots only as plain names, sizes the game can hold, the run's
+// length), and every message is one line of bytes a terminal shows.
 #include "Script.h"
 
 #include <cstdint>
@@ -23,6 +23,17 @@ int Int(const std::string& word) {
     return value;
 }
 
+int Side(const std::string& word) {
+    int value = 0;
+    Check(replay::ToSide(word, &value));
+    return value;
+}
+
+// No control byte (a NUL, a line end, an escape) in a message.
+void CheckPrintable(const std::string& message) {
+    for (unsigned char c : message) Check(c >= 0x20 && c != 0x7f);
+}
+
 // What a run relies on in the commands a parse accepted.
 void CheckBounds(const std::vector<replay::Command>& commands) {
     for (const replay::Command& c : commands) {
@@ -32,9 +43,11 @@ void CheckBounds(const std::vector<replay::Command>& commands) {
             Check(c.args[0].find('/') == std::string::npos && c.args[0] != "..");
         }
         if (c.name == "resize")
-            for (const std::string& side : c.args) Check(Int(side) >= 0 && Int(side) <= 16384);
-        if (c.name == "window" || c.name == "mode" || c.name == "display")
-            for (size_t i = 0; i < 2; ++i) Check(Int(c.args[i]) >= 1 && Int(c.args[i]) <= 16384);
+            for (const std::string& side : c.args) Check(Side(side) >= 0);
+        if (c.name == "mode" || c.name == "display")
+            for (size_t i = 0; i < 2; ++i) Check(Side(c.args[i]) >= 1);
+        if (c.name == "window")
+            for (size_t i = 0; i < 2; ++i) Side(c.args[i]);
         if (c.name == "idle") Check(Int(c.args[0]) <= int(replay::kMaxPasses));
     }
 }
@@ -48,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool parsed = replay::Parse(text, &whole, &wholeError);
     if (parsed) CheckBounds(whole);
     Check(parsed == wholeError.empty());
+    CheckPrintable(wholeError);
 
     if (size == 0) return 0; // a stream of nothing can't be opened in memory
     // In memory rather than on disk, for speed: the reader sees a FILE alike.
@@ -62,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         replay::Command command;
         while (source.Next(&command, &error)) streamed.push_back(command);
         CheckBounds(streamed);
+        CheckPrintable(error);
         if (round == 0) first = streamed;
         // Both rounds read the same commands.
         Check(streamed.size() == first.size());

@@ -115,6 +115,11 @@ def main():
         "display_huge": b"display 100000 100000 24\n",
         "window_negative": b"window -1 -1\n",
         "crlf_nul": b"frame 2\r\nmove 1\x00 2\r\nclick\r\n",
+        "nul_in_comment": b"frame 2 # a\x00b\nshot a\x00.png\n",
+        "byte_order_mark": b"\xef\xbb\xbf" + recording,
+        "byte_order_mark_later": b"frame\n\xef\xbb\xbfframe\nkey \xc2\x9b down\n",
+        "window_past_surface": header + b"window 20000 20000 framed\nresize 2147483647 0\n"
+                               b"shot " + b"x" * 256 + b"\n",
         "box_long": b"box " + b"x" * 4000 + b"\n",
     }
     for name, data in hostile.items():

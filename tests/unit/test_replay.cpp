@@ -10,9 +10,11 @@
 
 namespace {
 
+using namespace std::string_literals; // lines with a NUL byte in them
+
 struct BadLine {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
 };
 
 TEST(ReplayScript, RefusesBadLinesNamingTheLine) {
@@ -50,14 +52,42 @@ TEST(ReplayScript, RefusesBadLinesNamingTheLine) {
                      "folder; no folders, no ..)"},
         {"shot ..", "line 1: shot: not a plain file name: .. (a screenshot goes into the output "
                     "folder; no folders, no ..)"},
-        // Sizes the surface can take.
-        {"frame 3\nresize 1000000000 1000000000",
-         "line 2: resize: each side from 0 to 16384, not 1000000000"},
-        {"resize -1 2", "line 1: resize: each side from 0 to 16384, not -1"},
-        {"resize 16385 10", "line 1: resize: each side from 0 to 16384, not 16385"},
-        {"window 0 600", "line 1: window: each side from 1 to 16384, not 0"},
-        {"display 100000 100000 24", "line 1: display: each side from 1 to 16384, not 100000"},
+        {"shot " + std::string(256, 'x'), "line 1: shot: the name is too long: 256 bytes (at most "
+                                          "255)"},
+        {"shot a\x01"
+         "b",
+         "line 1: shot: not a plain file name: a\\x01b (a control character in "
+         "it)"},
+        // Sizes: what the game can hold and a size message can say.
+        {"resize -1 2", "line 1: resize: each side 0 or more, not -1"},
+        {"resize 1 2147483648", "line 1: resize: not a number: 2147483648"},
+        {"window 800 -2147483649", "line 1: window: not a number: -2147483649"},
+        {"display 0 600 24", "line 1: display: each side 1 or more, not 0"},
+        {"mode 800 0", "line 1: mode: each side 1 or more, not 0"},
         {"display 800 600 0", "line 1: display: bits per pixel from 1 to 32, not 0"},
+        // Bytes a command can't hold, named by their column; nothing raw is
+        // printed, and a byte-order mark is skipped only at the file's start.
+        {"frame\nmove 1\0 2"s, "line 2: a NUL byte at column 7"},
+        {"\0frame"s, "line 1: a NUL byte at column 1"},
+        {"frame\n\xEF\xBB\xBF"
+         "frame",
+         "line 2: a UTF-8 byte-order mark at column 1 (one is skipped only at the start of the "
+         "file)"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "frame",
+         "line 1: a UTF-8 byte-order mark at column 1 (one is skipped only at the start of the "
+         "file)"},
+        {"frame \xEF\xBB\xBF", "line 1: a UTF-8 byte-order mark at column 7 (one is skipped only "
+                               "at the start of the file)"},
+        {"\xEF\xBB"
+         "frame",
+         "line 1: \\xEF\\xBBframe: unknown command"},
+        {"jump\x1b[2J\x7f", "line 1: jump\\x1B[2J\\x7F: unknown command"},
+        {"h\xC3\xA9 \xC2\x9B \xFF", "line 1: h\xC3\xA9: unknown command"},
+        {"key \xC2\x9B"
+         "1 down",
+         "line 1: key: unknown key: \\xC2\\x9B1"},
+        {"key \xED\xA0\x80 down", "line 1: key: unknown key: \\xED\\xA0\\x80"},
         // Runs that would take months: bounded over the whole script.
         {"idle 1000000000 5000",
          "line 1: idle: the script would run past 10000000 passes of the loop; --long plays it"},
@@ -82,12 +112,21 @@ TEST(ReplayScript, RefusesBadLinesNamingTheLine) {
 }
 
 TEST(ReplayScript, LongRunsAndSizesAtTheBoundPass) {
-    const char* const scripts[] = {
+    const std::string scripts[] = {
         "frame 5400000",              // exactly a day at 16 ms
         "step 0\nidle 10000000 5000", // exactly the passes
-        "resize 16384 0\nwindow 16384 1\nshot .hidden.png\nshot a..b",
+        "resize 16384 0\nwindow 16384 1\nshot .hidden.png\nshot a..b\nshot " +
+            std::string(255, 'x'),
+        // Any window the game can have: its sides are ints of options.txt.
+        "resize 2147483647 20000\nwindow -2147483648 2147483647 popup\nwindow 0 600\n"
+        "display 100000 100000 24\nmode 20000 20000",
+        // A comment holds anything; the start's byte-order mark is skipped.
+        "frame # a\0b \xEF\xBB\xBF \x1b"s,
+        "\xEF\xBB\xBF"
+        "frame 2\n",
+        "\xEF\xBB\xBF",
     };
-    for (const char* text : scripts) {
+    for (const std::string& text : scripts) {
         std::vector<replay::Command> commands;
         std::string error;
         EXPECT_TRUE(replay::Parse(text, &commands, &error)) << text << ": " << error;
@@ -124,6 +163,7 @@ TEST(ReplayScript, ReadsFilesLineByLine) {
         size_t commands;
         int cut;
         std::string error;
+        bool mark = false; // a byte-order mark at the start, skipped
     };
     const Case cases[] = {
         {"a recording cut mid-line", header + "options 800 600\nmove 155 30\npass 1016\nmove 155",
@@ -138,6 +178,18 @@ TEST(ReplayScript, ReadsFilesLineByLine) {
         {"a line past 4 MiB", "frame\nbox " + std::string(4 << 20, 'x') + "\n", 1, 0,
          "line 2: the line is longer than 4 MiB"},
         {"a bad line after a cut one is not reached", header + "pass 5\nnonsense", 1, 3, ""},
+        {"a byte-order mark at the start",
+         "\xEF\xBB\xBF"
+         "frame 2\r\nclick\r\n",
+         2, 0, "", true},
+        {"a recording that starts with a byte-order mark", "\xEF\xBB\xBF" + header + "pass 5\npa",
+         1, 3, "", true},
+        {"a byte-order mark on line 2",
+         "frame\n\xEF\xBB\xBF"
+         "frame\n",
+         0, 0,
+         "line 2: a UTF-8 byte-order mark at column 1 (one is skipped only at the start of the "
+         "file)"},
     };
     for (const Case& c : cases) {
         std::FILE* file = std::tmpfile();
@@ -157,6 +209,7 @@ TEST(ReplayScript, ReadsFilesLineByLine) {
                 EXPECT_EQ(count, c.commands) << c.name;
             }
             EXPECT_EQ(source.CutLine(), c.cut) << c.name;
+            EXPECT_EQ(source.SkippedMark(), c.mark) << c.name;
         }
         std::fclose(file);
     }
@@ -190,6 +243,15 @@ TEST(ReplayRun, StopsWhereTheGameDoesNotMatchTheRecording) {
         // A minimized window has no frame: nothing is allocated or written.
         {"frame\nresize 300 0\nframe\nshot a.png",
          "line 4: the window has no frame to shoot (300 x 0)"},
+        // A window larger than any surface plays; only its picture is refused,
+        // before anything is allocated for it.
+        {"frame\nresize 20000 20000\nframe 2\nshot a.png\nframe",
+         "line 4: shot a.png: a 20000 x 20000 picture is too large to write (at most 16384 "
+         "pixels a side)"},
+        {"resize 2147483647 2147483647\nframe 2\nresize 640 480\nframe\nshot b.png\n"
+         "resize 16385 1\nframe\nshot c.png",
+         "line 8: shot c.png: a 16385 x 1 picture is too large to write (at most 16384 pixels a "
+         "side)"},
         {"options 800 -0\nframe",
          "line 1: the game didn't start: it made no window of 800 x 0 (the options.txt \"800 "
          "-0\")"},

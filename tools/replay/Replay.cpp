@@ -209,7 +209,7 @@ Result Run(Source& source, const Output& output, uint32_t startMs,
     source.Rewind(&result.error);
     while (result.error.empty() && source.Next(&c, &result.error)) {
         int v[3] = {};
-        for (size_t i = 0; i < c.args.size() && i < 3; ++i) ToInt(c.args[i], &v[i]);
+        for (size_t i = 0; i < c.args.size() && i < 3; ++i) ToSide(c.args[i], &v[i]);
         if (c.name == "display") modes.insert(modes.begin(), plat::DisplayMode{v[0], v[1], v[2]});
         if (c.name == "mode") modes.push_back({v[0], v[1], 0});
         if (c.name == "options") options = c;
@@ -267,9 +267,18 @@ Result Run(Source& source, const Output& output, uint32_t startMs,
     auto shoot = [&](const Command& c, const ShotFolder& into, const std::string& name) {
         int width = 0, height = 0;
         plat::GetClientSize(g_app.window, &width, &height);
-        if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        if (width <= 0 || height <= 0) {
             result.error = At(c) + "the window has no frame to shoot (" + std::to_string(width) +
                            " x " + std::to_string(height) + ")";
+            return false;
+        }
+        // The game may see a window larger than any surface: only the picture
+        // is bounded, before anything is allocated for it.
+        if (width > kMaxShotSide || height > kMaxShotSide) {
+            result.error = At(c) + (c.line > 0 ? "shot " + name + ": " : "") + "a " +
+                           std::to_string(width) + " x " + std::to_string(height) +
+                           " picture is too large to write (at most " +
+                           std::to_string(kMaxShotSide) + " pixels a side)";
             return false;
         }
         std::vector<uint8_t> pixels(size_t(width) * height * 4);
@@ -289,8 +298,9 @@ Result Run(Source& source, const Output& output, uint32_t startMs,
         // Once the loop has ended, a screenshot still shows its last frame.
         if (!running && (result.interrupted || c.name != "shot")) continue;
         int a = 0, b = 0;
-        if (!c.args.empty()) ToInt(c.args[0], &a);
-        if (c.args.size() > 1) ToInt(c.args[1], &b);
+        // Window sizes take any int; every other number is in ToInt's range.
+        if (!c.args.empty()) ToSide(c.args[0], &a);
+        if (c.args.size() > 1) ToSide(c.args[1], &b);
         const std::string& n = c.name;
         if (n == "step") {
             step = a < 0 ? 0 : a;
@@ -361,6 +371,7 @@ Result Run(Source& source, const Output& output, uint32_t startMs,
                 result.error = At(c) + "the game showed " +
                                (boxes < shown.size() ? "\"" + shown[boxes] + "\"" : "no box") +
                                " where the recording has \"" + Joined(c.args) + "\"";
+                result.error = Printable(result.error);
                 break;
             }
             ++boxes; // answered: the scripted box returns at once

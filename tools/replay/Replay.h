@@ -19,8 +19,10 @@
 //   shot NAME            the last presented frame as a PNG file NAME in the
 //                        output folder (also after the loop has ended); NAME
 //                        is a plain file name, nothing else is written
-// Sizes go from 1 to 16384 a side (0 too for resize, a minimized window).
-// and those that make a recording (tarvel --record FILE) exact:
+// Sizes are ints from 1 up (0 too for resize, a minimized window; any int for
+// window, as the game asked for it). A window larger than kMaxShotSide a side
+// plays, but a shot of it is refused.
+// The lines that make a recording (tarvel --record FILE) exact:
 //   pass [MS...]         one pass; the millisecond counter answers its reads
 //                        with these values in turn (the last one from then on)
 //   idle N MS            N passes, the counter going evenly from where it is

@@ -5,14 +5,25 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace replay {
 
 const char* const kRecordingHeader = "# Tarvel recording:";
+
+namespace {
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t kMarkBytes = 3;
+
+bool StartsWithMark(const std::string& text) {
+    return text.compare(0, kMarkBytes, kByteOrderMark) == 0;
+}
+} // namespace
 
 bool ToInt(const std::string& text, int* value) {
     char* end = nullptr;
@@ -32,6 +43,17 @@ bool ToTime(const std::string& text, uint32_t* value) {
         parsed > 0xFFFFFFFFull)
         return false;
     *value = uint32_t(parsed);
+    return true;
+}
+
+bool ToSide(const std::string& text, int* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || end != text.c_str() + text.size() || errno == ERANGE ||
+        parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    *value = int(parsed);
     return true;
 }
 
@@ -57,11 +79,68 @@ int KeyOf(const std::string& name) {
     return -1;
 }
 
-bool PlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+std::string WhyNotPlain(const std::string& name) {
+    if (name.empty()) return "no file name";
+    if (name.size() > kMaxNameBytes)
+        return "the name is too long: " + std::to_string(name.size()) + " bytes (at most " +
+               std::to_string(kMaxNameBytes) + ")";
+    const std::string shown = "not a plain file name: " + name;
     for (unsigned char c : name)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
-    return true;
+        if (c < 0x20 || c == 0x7f) return shown + " (a control character in it)";
+    if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+        return shown + " (a screenshot goes into the output folder; no folders, no ..)";
+    return "";
+}
+
+bool PlainFileName(const std::string& name) {
+    return WhyNotPlain(name).empty();
+}
+
+std::string Printable(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f)
+                escape(c);
+            else
+                out += char(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence of a character that shows is kept as it is.
+        const size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                              : c >= 0xE0 && c <= 0xEF ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4
+                                                       : 0;
+        uint32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        bool whole = length > 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3F);
+        }
+        const bool shows = whole && !(length == 3 && code < 0x800) &&
+                           !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+                           !(code >= 0xD800 && code <= 0xDFFF) && !(code >= 0x80 && code < 0xA0) &&
+                           code != 0xFEFF;
+        if (shows) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            // Byte by byte: the next one may begin a sequence that shows.
+            escape(c);
+            ++i;
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -95,6 +174,21 @@ bool CheckArgs(const Command& c, std::string* why) {
             if (value < lo || value > hi) {
                 *why = std::string(what) + " from " + std::to_string(lo) + " to " +
                        std::to_string(hi) + ", not " + c.args[i];
+                return false;
+            }
+        }
+        return true;
+    };
+    // Window sizes: any int the game can hold, from lo up.
+    auto sides = [&](size_t from, size_t to, int lo) {
+        for (size_t i = from; i < to && i < c.args.size(); ++i) {
+            int value = 0;
+            if (!ToSide(c.args[i], &value)) {
+                *why = "not a number: " + c.args[i];
+                return false;
+            }
+            if (value < lo) {
+                *why = "each side " + std::to_string(lo) + " or more, not " + c.args[i];
                 return false;
             }
         }
@@ -138,18 +232,19 @@ bool CheckArgs(const Command& c, std::string* why) {
         return count(0, 5);
     }
     if (n == "display")
-        return count(3, 3) && within(0, 2, 1, kMaxSide, "each side") &&
-               within(2, 3, 1, 32, "bits per pixel");
-    if (n == "mode") return count(2, 2) && within(0, 2, 1, kMaxSide, "each side");
+        return count(3, 3) && sides(0, 2, 1) && within(2, 3, 1, 32, "bits per pixel");
+    if (n == "mode") return count(2, 2) && sides(0, 2, 1);
+    // The window the game asked for, which a recording names as it was asked
+    // (an int of options.txt; one backend hands any size to the system).
     if (n == "window")
-        return count(2, 3) && within(0, 2, 1, kMaxSide, "each side") &&
+        return count(2, 3) && sides(0, 2, INT_MIN) &&
                (c.args.size() == 2 || either("framed", "popup"));
     if (n == "step" || n == "wait" || n == "time") return count(1, 1) && numbers(0, 1);
     if (n == "frame") return count(0, 1) && numbers(0, 1);
     if (n == "move") return count(2, 2) && numbers(0, 2);
-    // A size message may say 0 (a minimized window); the surface keeps its
-    // own size then.
-    if (n == "resize") return count(2, 2) && within(0, 2, 0, kMaxSide, "each side");
+    // A size message may say 0 (a minimized window), or more than the surface
+    // can be: the game sees the size, the surface keeps the one it has.
+    if (n == "resize") return count(2, 2) && sides(0, 2, 0);
     if (n == "press" || n == "release" || n == "click") {
         if (!count(n == "click" ? 0 : 1, 1)) return false;
         if (!c.args.empty() && ButtonOf(c.args[0]) < 0) {
@@ -181,12 +276,8 @@ bool CheckArgs(const Command& c, std::string* why) {
     if (n == "close") return count(0, 0);
     if (n == "shot") {
         if (!count(1, 1)) return false;
-        if (!PlainFileName(c.args[0])) {
-            *why = "not a plain file name: " + c.args[0] +
-                   " (a screenshot goes into the output folder; no folders, no ..)";
-            return false;
-        }
-        return true;
+        *why = WhyNotPlain(c.args[0]);
+        return why->empty();
     }
     *why = "unknown command";
     return false;
@@ -243,18 +334,36 @@ bool Parser::Count(const Command& c, std::string* why) {
     return true;
 }
 
-bool Parser::Line(const std::string& text, Command* command, std::string* error) {
+bool Parser::Line(const std::string& line, Command* command, std::string* error) {
     ++number_;
     *command = Command{};
     command->line = number_;
-    const size_t hash = text.find('#');
-    std::istringstream words(hash == std::string::npos ? text : text.substr(0, hash));
+    // Editors on Windows begin a file with a byte-order mark.
+    if (number_ == 1) skippedMark_ = StartsWithMark(line);
+    const std::string_view text =
+        std::string_view(line).substr(number_ == 1 && skippedMark_ ? kMarkBytes : 0);
+    const std::string_view code = text.substr(0, text.find('#'));
+    const std::string at = "line " + std::to_string(number_) + ": ";
+    // Neither can stand in a word; the comment may hold anything.
+    const size_t nul = code.find('\0');
+    const size_t mark = code.find(kByteOrderMark);
+    if (nul != std::string_view::npos) {
+        if (error) *error = at + "a NUL byte at column " + std::to_string(nul + 1);
+        return false;
+    }
+    if (mark != std::string_view::npos) {
+        if (error)
+            *error = at + "a UTF-8 byte-order mark at column " + std::to_string(mark + 1) +
+                     " (one is skipped only at the start of the file)";
+        return false;
+    }
+    std::istringstream words{std::string(code)};
     if (!(words >> command->name)) return true;
     for (std::string word; words >> word;) command->args.push_back(std::move(word));
     std::string why;
     if (CheckArgs(*command, &why)) Count(*command, &why);
     if (why.empty()) return true;
-    if (error) *error = "line " + std::to_string(number_) + ": " + command->name + ": " + why;
+    if (error) *error = Printable(at + command->name + ": " + why);
     return false;
 }
 
@@ -326,7 +435,8 @@ bool FileSource::Next(Command* command, std::string* error) {
             return false;
         }
         if (parser_.LineNumber() == 0)
-            recording_ = line_.compare(0, std::strlen(kRecordingHeader), kRecordingHeader) == 0;
+            recording_ = line_.compare(StartsWithMark(line_) ? kMarkBytes : 0,
+                                       std::strlen(kRecordingHeader), kRecordingHeader) == 0;
         if (!terminated && recording_) {
             // Every line the recorder writes ends with its line end: this one
             // was cut short, and what it says may be cut too ("pass 12" of

@@ -6,9 +6,14 @@
 // game time (kMaxGameMs) and kMaxPasses passes of the loop, counted over the
 // whole script (a `frame`, `idle` or `wait` line that goes past either is
 // refused, naming its line). Always: a file of at most kMaxScriptBytes, lines
-// of at most kMaxLineBytes, window sides from 1 (0 for a size message) to
-// kMaxSide, at most kMaxModes `mode` lines, and a `shot` that names a plain
-// file (no folder, no "..": it lands in the runner's output folder).
+// of at most kMaxLineBytes, at most kMaxModes `mode` lines, and a `shot` that
+// names a plain file (no folder, no "..": it lands in the runner's output
+// folder). Window sizes are whatever the game can hold and a recording can
+// say (ints, 0 too for a size message): only a screenshot's picture is
+// bounded, by kMaxShotSide, when it is taken.
+//
+// A UTF-8 byte-order mark at the very start of a script is skipped; one
+// anywhere else in a command, or a NUL byte there, is refused with its column.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +34,11 @@ constexpr size_t kMaxScriptBytes = size_t(256) << 20;
 constexpr size_t kMaxLineBytes = size_t(4) << 20;
 constexpr uint64_t kMaxGameMs = 24ull * 60 * 60 * 1000;
 constexpr uint64_t kMaxPasses = 10000000;
-constexpr int kMaxSide = 16384; // the largest surface the platform makes
+// The largest side of a screenshot: the largest drawing surface the scripted
+// platform makes, and a picture of at most 1 GiB.
+constexpr int kMaxShotSide = 16384;
+// A shot's name, as a file name may be long.
+constexpr size_t kMaxNameBytes = 255;
 constexpr int kMaxModes = 1024;
 
 // The first line of every recording: a recording's last line without its
@@ -38,10 +47,17 @@ extern const char* const kRecordingHeader;
 
 // A name a `shot` line may give: a plain file name, no folder.
 bool PlainFileName(const std::string& name);
+// Why name is no plain file name, as a line's message says it; empty when it is one.
+std::string WhyNotPlain(const std::string& name);
+
+// text as a terminal may show it: control bytes, bytes that aren't UTF-8 and
+// the invisible byte-order mark as \xNN.
+std::string Printable(const std::string& text);
 
 // The words of a line as the commands read them.
 bool ToInt(const std::string& text, int* value);       // -1e9..1e9
 bool ToTime(const std::string& text, uint32_t* value); // a clock value, 0..2^32-1
+bool ToSide(const std::string& text, int* value);      // a window side: any int
 int ButtonOf(const std::string& name);                 // 0..3, or -1
 int KeyOf(const std::string& name);                    // a scan code, or -1
 
@@ -54,6 +70,8 @@ public:
     // empty for a blank or comment line), or false with *error naming the line.
     bool Line(const std::string& text, Command* command, std::string* error);
     int LineNumber() const { return number_; }
+    // The first line began with a UTF-8 byte-order mark, which was skipped.
+    bool SkippedMark() const { return skippedMark_; }
 
 private:
     bool Count(const Command& c, std::string* why);
@@ -61,6 +79,7 @@ private:
     int number_ = 0;
     int step_ = 16; // as the run will have it
     int modes_ = 0;
+    bool skippedMark_ = false;
     uint64_t passes_ = 0, gameMs_ = 0;
 };
 
@@ -121,6 +140,7 @@ public:
     bool Rewind(std::string* error) override;
     bool Next(Command* command, std::string* error) override;
     int CutLine() const { return cut_; }
+    bool SkippedMark() const { return parser_.SkippedMark(); }
 
 private:
     LineReader reader_;

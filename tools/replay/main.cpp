@@ -187,6 +187,9 @@ int main(int argc, char** argv) {
         std::fclose(file);
         return 2;
     }
+    if (script.SkippedMark())
+        std::fprintf(stderr, "tarvel-replay: %s: skipped a UTF-8 byte-order mark at the start\n",
+                     scriptPath.c_str());
     if (script.CutLine())
         std::fprintf(stderr,
                      "tarvel-replay: %s: line %d is cut short (the recording ends mid-line); "
