@@ -135,7 +135,7 @@ bool WriteWhole(const char* data, size_t length) {
     }
     s.committed += (long long)length;
     if (!s.renamed) {
-        if (ReplaceFile(s.temporary, s.target) != 0) {
+        if (MoveIntoPlace(s.temporary, s.target) != 0) {
             Stop(errno);
             return false;
         }

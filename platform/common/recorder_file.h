@@ -28,7 +28,7 @@ int Lock(int fd);
 // so that it can be renamed into place while it is being written.
 int CreateTemporary(const std::string& path, int mode);
 // Puts from in to's place in one step.
-int ReplaceFile(const std::string& from, const std::string& to);
+int MoveIntoPlace(const std::string& from, const std::string& to);
 int Truncate(int fd, long long size);
 void RemoveFile(const std::string& path);
 // Waits up to ms for the sink to take more; false when it won't.

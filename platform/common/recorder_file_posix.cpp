@@ -52,7 +52,7 @@ int CreateTemporary(const std::string& path, int mode) {
     if (fd >= 0) fchmod(fd, mode_t(mode ? mode : 0644));
     return fd;
 }
-int ReplaceFile(const std::string& from, const std::string& to) {
+int MoveIntoPlace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str());
 }
 int Truncate(int fd, long long size) {

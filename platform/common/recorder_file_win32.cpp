@@ -56,7 +56,7 @@ int CreateTemporary(const std::string& path, int) {
     if (fd < 0) CloseHandle(file);
     return fd;
 }
-int ReplaceFile(const std::string& from, const std::string& to) {
+int MoveIntoPlace(const std::string& from, const std::string& to) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
     errno = EACCES;
     return -1;
