@@ -71,17 +71,13 @@ const char* LongFormOf(const char* arg) {
 }
 
 void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "usage: tarvel [OPTION]...\n"
+                      "Plays Tarvel from the game folder: options.txt and Data/ in the working\n");
     if (plat::launch::WhereGameFolderIs() == plat::launch::GameFolder::BesideProgram)
-        std::fprintf(out,
-                     "usage: tarvel [OPTION]...\n"
-                     "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
-                     "directory, or else the folder tarvel.exe is in.\n\n");
+        std::fprintf(out, "directory, or else the folder tarvel.exe is in.\n\n");
     else
-        std::fprintf(out,
-                     "usage: tarvel [OPTION]...\n"
-                     "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
-                     "directory, or else the game folder installed with the program (with\n"
-                     "the player's own ~/.config/tarvel/options.txt when there is one).\n\n");
+        std::fprintf(out, "directory, or else the game folder installed with the program (with\n"
+                          "the player's own ~/.config/tarvel/options.txt when there is one).\n\n");
     for (const Option& option : kOptions) {
         std::string left = option.name;
         if (const char* shortName = ShortFormOf(option.name))
@@ -199,8 +195,8 @@ void CheckData() {
                      "Tarvel");
 }
 
-// What the launcher writes on stderr is shown in one box when there is no
-// console to show it, on every way out of main.
+// What the launcher writes on Err() is shown in one box when the program has
+// no stderr to show it, on every way out of main.
 struct KeptLines {
     ~KeptLines() { Show(); }
     void Show() { plat::launch::ShowKeptLines("Tarvel"); }
