@@ -116,8 +116,8 @@ int WinMain(const void* instance, const void*, char*, int) {
 
 plat::Window* CreateAppWindow(const char* title, int width, int height, bool fullscreen,
                               const void* instance) {
-    // A Win32-style window class has no counterpart here: the
-    // layer knows one kind of window, and its title is the class name.
+    // There is no window class to register first: the layer knows one kind of
+    // window, and its title is the class name.
     plat::WindowStyle style = plat::WindowStyle::Framed;
     if (fullscreen) {
         style = plat::WindowStyle::Popup;
@@ -170,6 +170,8 @@ void CreateGLContext(int width, int height, int viewDistance) {
 bool SetupPixelFormat(plat::Window* deviceContext) {
     plat::PixelFormatRequest request;
     request.colorBits = g_app.colorBits & 0xFF;
+    // As many depth bits as colour bits, on purpose: options.txt's fourth
+    // value sets both (24 by default, 32 when it says 32).
     request.depthBits = g_app.colorBits & 0xFF;
     request.doubleBuffer = true;
     const int index = plat::ChoosePixelFormat(deviceContext, request);

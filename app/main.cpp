@@ -3,12 +3,9 @@
 // launcher names another settings file) from the working directory, so every
 // option that picks a folder does it by changing into it first.
 #include "app/Application.h"
-#ifdef _WIN32
 #include "platform/launcher.h"
-#endif
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,14 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the launcher's lines go: stderr, or on Windows without a console the
+// Where the launcher's lines go: stderr, or, for a program without one, the
 // box shown before the game starts.
 std::FILE* Err() {
-#ifdef _WIN32
     return plat::launch::ErrorStream();
-#else
-    return stderr;
-#endif
 }
 
 struct Launch {
@@ -78,16 +71,13 @@ const char* LongFormOf(const char* arg) {
 }
 
 void PrintUsage(std::FILE* out) {
-#ifdef _WIN32
     std::fprintf(out, "usage: tarvel [OPTION]...\n"
-                      "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
-                      "directory, or else the folder tarvel.exe is in.\n\n");
-#else
-    std::fprintf(out, "usage: tarvel [OPTION]...\n"
-                      "Plays Tarvel from the game folder: options.txt and Data/ in the working\n"
-                      "directory, or else the game folder installed with the program (with\n"
-                      "the player's own ~/.config/tarvel/options.txt when there is one).\n\n");
-#endif
+                      "Plays Tarvel from the game folder: options.txt and Data/ in the working\n");
+    if (plat::launch::WhereGameFolderIs() == plat::launch::GameFolder::BesideProgram)
+        std::fprintf(out, "directory, or else the folder tarvel.exe is in.\n\n");
+    else
+        std::fprintf(out, "directory, or else the game folder installed with the program (with\n"
+                          "the player's own ~/.config/tarvel/options.txt when there is one).\n\n");
     for (const Option& option : kOptions) {
         std::string left = option.name;
         if (const char* shortName = ShortFormOf(option.name))
@@ -97,7 +87,7 @@ void PrintUsage(std::FILE* out) {
     }
 }
 
-// False (with the reason on stderr) for an unknown option or a missing value.
+// False (with the reason on Err()) for an unknown option or a missing value.
 // "--name value" and "--name=value" both work. An argument that isn't an
 // option (a file dropped on the program, a shortcut's argument) is ignored.
 bool Parse(int argc, char** argv, Launch& launch) {
@@ -130,7 +120,7 @@ bool Parse(int argc, char** argv, Launch& launch) {
                 return false;
             }
             if (!*value) {
-                std::fprintf(stderr, "tarvel: %s needs %s, not an empty name\n", found->name,
+                std::fprintf(Err(), "tarvel: %s needs %s, not an empty name\n", found->name,
                              found->value);
                 return false;
             }
@@ -138,15 +128,6 @@ bool Parse(int argc, char** argv, Launch& launch) {
         found->apply(launch, value);
     }
     return true;
-}
-
-// The folder the running binary lives in; empty when it can't be told.
-fs::path BinaryFolder(const char* argv0) {
-    std::error_code error;
-    fs::path binary = fs::read_symlink("/proc/self/exe", error);
-    if (error && argv0 && std::strchr(argv0, '/')) binary = fs::absolute(argv0, error);
-    if (error || binary.empty()) return {};
-    return binary.parent_path();
 }
 
 // True when DIR holds a game folder's own files: Data/ or options.txt.
@@ -159,7 +140,7 @@ bool HoldsGame(const fs::path& dir) {
 // folder of the binary (/usr/games/tarvel, /usr/share/games/tarvel). Empty
 // when the binary's folder can't be told.
 fs::path InstalledFolder(const char* argv0) {
-    const fs::path folder = BinaryFolder(argv0);
+    const fs::path folder = plat::launch::ProgramFolder(argv0);
     if (folder.empty()) return {};
     return folder.parent_path() / "share" / "games" / "tarvel";
 }
@@ -169,7 +150,6 @@ bool IsFolder(const fs::path& a, const fs::path& b) {
     return !a.empty() && !b.empty() && fs::equivalent(a, b, error);
 }
 
-#ifndef _WIN32
 // With neither Data/ nor options.txt here, the game folder that belongs to
 // the binary: the installed one, or game/ beside a build tree's binary. The
 // line saying so is for a player at a terminal; a desktop's launch keeps
@@ -179,7 +159,7 @@ void FindGameFolder(const char* argv0) {
     if (HoldsGame(".")) return;
     const fs::path installed = InstalledFolder(argv0);
     if (installed.empty()) return;
-    const fs::path buildTree = BinaryFolder(argv0) / "game";
+    const fs::path buildTree = plat::launch::ProgramFolder(argv0) / "game";
     for (const fs::path& candidate : {installed, buildTree}) {
         if (!fs::is_directory(candidate / "Data", error)) continue;
         const fs::path chosen = fs::weakly_canonical(candidate, error);
@@ -193,16 +173,15 @@ void FindGameFolder(const char* argv0) {
     }
 }
 
-#else
 // The start folder is the game folder when it has Data/ or options.txt;
 // otherwise the folder tarvel.exe lives in is (a shortcut with another start
 // folder, a game started from a file manager). That is the game's own folder,
 // so choosing it says nothing.
-void FindGameFolderBesideProgram() {
+void FindGameFolderBesideProgram(const char* argv0) {
     if (HoldsGame(".")) return;
-    const fs::path program = plat::launch::ProgramFile();
+    const fs::path folder = plat::launch::ProgramFolder(argv0);
     std::error_code error;
-    if (!program.empty()) fs::current_path(program.parent_path(), error);
+    if (!folder.empty()) fs::current_path(folder, error);
 }
 
 // Without Data/ the game shows black screens and white boxes: the player is
@@ -216,24 +195,18 @@ void CheckData() {
                      "Tarvel");
 }
 
-// What the launcher writes on stderr is shown in one box when there is no
-// console to show it, on every way out of main.
+// What the launcher writes on Err() is shown in one box when the program has
+// no stderr to show it, on every way out of main.
 struct KeptLines {
     ~KeptLines() { Show(); }
     void Show() { plat::launch::ShowKeptLines("Tarvel"); }
 };
-#endif
 
-// The player's own settings: $XDG_CONFIG_HOME/tarvel/options.txt, or
-// ~/.config/tarvel/options.txt (a relative XDG_CONFIG_HOME counts as unset).
-// Empty when neither variable gives a folder.
+// The player's own settings: options.txt in the player's settings folder
+// (plat::launch::UserConfigFolder). Empty when there is no such folder.
 fs::path UserOptionsFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && fs::path(config).is_absolute())
-        return fs::path(config) / "tarvel" / "options.txt";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return fs::path(home) / ".config" / "tarvel" / "options.txt";
-    return {};
+    const fs::path folder = plat::launch::UserConfigFolder();
+    return folder.empty() ? folder : folder / "options.txt";
 }
 
 // The settings file for this run, decided once the game folder is the
@@ -260,9 +233,10 @@ std::string FromStartFolder(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
     KeptLines keptLines;
-#endif
+    const char* argv0 = argc > 0 ? argv[0] : nullptr;
+    const bool besideProgram =
+        plat::launch::WhereGameFolderIs() == plat::launch::GameFolder::BesideProgram;
     Launch launch;
     if (!Parse(argc, argv, launch)) {
         PrintUsage(Err());
@@ -289,18 +263,14 @@ int main(int argc, char** argv) {
                          error.message().c_str());
             return 2;
         }
+    } else if (besideProgram) {
+        FindGameFolderBesideProgram(argv0);
     } else {
-#ifdef _WIN32
-        FindGameFolderBesideProgram();
-#else
-        FindGameFolder(argc > 0 ? argv[0] : nullptr);
-#endif
+        FindGameFolder(argv0);
     }
-#ifdef _WIN32
     keptLines.Show();
-    CheckData();
-#endif
-    plat::SetOptionsFilePath(ChooseOptionsFile(optionsPath, argc > 0 ? argv[0] : nullptr).c_str());
+    if (besideProgram) CheckData();
+    plat::SetOptionsFilePath(ChooseOptionsFile(optionsPath, argv0).c_str());
     if (recording) plat::BeginRecording();
     static const char instanceToken = 0; // stands for the module handle
     return WinMain(&instanceToken, nullptr, nullptr, 0);

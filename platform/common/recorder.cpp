@@ -3,35 +3,15 @@
 #include "platform/common/recorder.h"
 
 #include "platform/common/input_devices.h"
+#include "platform/common/recorder_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#undef PeekMessage
-#undef MessageBox
-
-#include <direct.h>
-#include <io.h>
-#include <process.h>
-#include <stdlib.h>
-#else
-#include <poll.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
 
 namespace plat {
 namespace rec {
@@ -39,203 +19,6 @@ namespace rec {
 bool g_on = false;
 
 namespace {
-
-// The few file calls, on POSIX and on Windows. Opening never waits: a pipe
-// with no reader (or a pipe named options.txt) is refused, not waited for.
-// A sink that is no regular file (a pipe, a FIFO, a terminal) is written
-// without blocking: what it can't take now stays in the buffer.
-#ifdef _WIN32
-using ssize_t = long;
-constexpr int kWouldBlock = EAGAIN;
-std::string FullPath(const std::string& path) {
-    char full[_MAX_PATH];
-    return _fullpath(full, path.c_str(), sizeof full) ? std::string(full) : std::string();
-}
-bool IsRegular(const std::string& path, bool* exists) {
-    struct _stat info;
-    *exists = _stat(path.c_str(), &info) == 0;
-    return *exists && (info.st_mode & _S_IFREG);
-}
-int OpenSink(const std::string& path) {
-    return _open(path.c_str(), _O_WRONLY | _O_BINARY);
-}
-// No advisory locks, and a file that is open can't be replaced: nothing is
-// held on the target (a stand-in descriptor keeps the bookkeeping), and a
-// second recorder of one file is not told apart (the last one to start
-// replaces the file).
-int OpenTarget(const std::string&, bool* created) {
-    *created = false;
-    return _open("NUL", _O_RDONLY | _O_BINARY);
-}
-int Lock(int) {
-    return 0;
-}
-// Shared for deletion, so that it can be renamed into place while it is
-// being written.
-int CreateTemporary(const std::string& path, int) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
-        return -1;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
-    if (fd < 0) CloseHandle(file);
-    return fd;
-}
-// One step, the old file replaced by the new one.
-int ReplaceFile(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    errno = EACCES;
-    return -1;
-}
-int Truncate(int fd, long long size) {
-    return _chsize_s(fd, size) == 0 ? 0 : -1;
-}
-void RemoveFile(const std::string& path) {
-    _unlink(path.c_str());
-}
-bool WaitWritable(int, int) {
-    return false;
-}
-void IgnoreBrokenPipes() {
-}
-// Whether two names are one file: the same full name.
-bool SameFile(const std::string& a, const std::string& b) {
-    const std::string fa = FullPath(a), fb = FullPath(b);
-    return !fa.empty() && _stricmp(fa.c_str(), fb.c_str()) == 0;
-}
-std::string ProgramPath() {
-    return _pgmptr ? std::string(_pgmptr) : std::string();
-}
-bool CurrentFolderExists() {
-    char here[_MAX_PATH];
-    return _getcwd(here, sizeof here) != nullptr;
-}
-int FileMode(int) {
-    return 0;
-}
-long ProcessId() {
-    return long(_getpid());
-}
-int OpenRegularForReading(const char* path) {
-    const int fd = _open(path, _O_RDONLY | _O_BINARY);
-    struct _stat info;
-    if (fd >= 0 && (_fstat(fd, &info) != 0 || !(info.st_mode & _S_IFREG))) {
-        _close(fd);
-        return -1;
-    }
-    return fd;
-}
-ssize_t WriteSome(int fd, const char* data, size_t length) {
-    return _write(fd, data, unsigned(std::min<size_t>(length, 1u << 30)));
-}
-ssize_t ReadSome(int fd, char* data, size_t length) {
-    return _read(fd, data, unsigned(length));
-}
-void CloseFile(int fd) {
-    _close(fd);
-}
-#else
-constexpr int kWouldBlock = EAGAIN;
-std::string FullPath(const std::string& path) {
-    char* full = realpath(path.c_str(), nullptr);
-    if (!full) return {};
-    std::string out = full;
-    std::free(full);
-    return out;
-}
-bool IsRegular(const std::string& path, bool* exists) {
-    struct stat info;
-    *exists = stat(path.c_str(), &info) == 0;
-    return *exists && S_ISREG(info.st_mode);
-}
-int OpenSink(const std::string& path) {
-    return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-// The file to be replaced, or a new empty one: something to hold the lock on
-// from the start. Opened for reading only, so it is never changed.
-int OpenTarget(const std::string& path, bool* created) {
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-    int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0644);
-    *created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);
-    struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(fd);
-        errno = EINVAL; // it changed into something else meanwhile
-        return -1;
-    }
-    return fd;
-}
-int Lock(int fd) {
-    return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-}
-int CreateTemporary(const std::string& path, int mode) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) fchmod(fd, mode_t(mode ? mode : 0644));
-    return fd;
-}
-int ReplaceFile(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str());
-}
-int Truncate(int fd, long long size) {
-    return ftruncate(fd, off_t(size));
-}
-void RemoveFile(const std::string& path) {
-    unlink(path.c_str());
-}
-// Waits up to ms for the sink to take more; false when it won't.
-bool WaitWritable(int fd, int ms) {
-    pollfd p{fd, POLLOUT, 0};
-    return poll(&p, 1, ms) == 1 && (p.revents & POLLOUT);
-}
-// A reader that goes away is an EPIPE for the recorder to report, not the
-// end of the game.
-void IgnoreBrokenPipes() {
-    std::signal(SIGPIPE, SIG_IGN);
-}
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-std::string ProgramPath() {
-    return "/proc/self/exe";
-}
-bool CurrentFolderExists() {
-    char* here = getcwd(nullptr, 0);
-    std::free(here);
-    return here != nullptr;
-}
-// The permissions of the file a recording replaces, for the new one.
-int FileMode(int fd) {
-    struct stat info;
-    return fstat(fd, &info) == 0 ? int(info.st_mode & 07777) : 0;
-}
-long ProcessId() {
-    return long(getpid());
-}
-int OpenRegularForReading(const char* path) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-ssize_t WriteSome(int fd, const char* data, size_t length) {
-    return write(fd, data, length);
-}
-ssize_t ReadSome(int fd, char* data, size_t length) {
-    return read(fd, data, length);
-}
-void CloseFile(int fd) {
-    close(fd);
-}
-#endif
 
 // A run of clock-only passes is cut after this much time, so that the file
 // on disk never lags the game by more than a few seconds of idling.
@@ -340,7 +123,7 @@ bool WriteWhole(const char* data, size_t length) {
     State& s = S();
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = WriteSome(s.fd, data + done, length - done);
+        const long long n = WriteSome(s.fd, data + done, length - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
@@ -352,7 +135,7 @@ bool WriteWhole(const char* data, size_t length) {
     }
     s.committed += (long long)length;
     if (!s.renamed) {
-        if (ReplaceFile(s.temporary, s.target) != 0) {
+        if (MoveIntoPlace(s.temporary, s.target) != 0) {
             Stop(errno);
             return false;
         }
@@ -372,9 +155,9 @@ bool WriteAvailable(const char* data, size_t length, size_t* taken) {
             while (end > 0 && data[done + end - 1] != '\n') --end;
             if (end > 0) piece = end; // else one line longer than that: as it goes
         }
-        const ssize_t n = WriteSome(S().fd, data + done, piece);
+        const long long n = WriteSome(S().fd, data + done, piece);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == kWouldBlock || errno == EWOULDBLOCK)) break;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) {
             Stop(n < 0 ? errno : EPIPE);
             return false;
@@ -556,18 +339,14 @@ void EndPass() {
 // digit or a sign turned into 'x' (the scan stops at any of them alike), so
 // that no text of the file can mean anything else in the script.
 std::string OptionsLine() {
-    const int fd = OpenRegularForReading(OptionsFilePath());
-    if (fd < 0) return "options missing\n";
+    std::FILE* file = OpenReadFile(OptionsFilePath());
+    if (!file) return "options missing\n";
     std::string line = "options";
     int tokens = 0;
     bool inToken = false;
     char chunk[4096];
-    for (ssize_t n; tokens <= 5 && (n = ReadSome(fd, chunk, sizeof chunk)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
+    for (size_t n; tokens <= 5 && (n = std::fread(chunk, 1, sizeof chunk, file)) != 0;) {
+        for (size_t i = 0; i < n; ++i) {
             const char c = chunk[i];
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
                 inToken = false;
@@ -581,7 +360,7 @@ std::string OptionsLine() {
             line += (c >= '0' && c <= '9') || c == '+' || c == '-' ? c : 'x';
         }
     }
-    CloseFile(fd);
+    std::fclose(file);
     return line + "\n";
 }
 
@@ -685,13 +464,6 @@ bool Refuse(const std::string& why) {
     std::fprintf(stderr, "tarvel: can't record to %s: %s\n", S().path.c_str(), why.c_str());
     Release();
     return false;
-}
-
-bool Separator(char c) {
-#ifdef _WIN32
-    if (c == '\\') return true;
-#endif
-    return c == '/';
 }
 
 // path names folder or something inside it.

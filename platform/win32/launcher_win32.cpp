@@ -21,8 +21,8 @@ namespace {
 std::FILE* g_kept = nullptr; // the pipe's write end, while lines are kept
 HANDLE g_read = nullptr;     // and its read end
 constexpr DWORD kPipeSize = 1 << 16;
-} // namespace
 
+// The running program's file; empty when it can't be told.
 std::filesystem::path ProgramFile() {
     // The path can be longer than MAX_PATH; the call truncates silently, so
     // the buffer grows until the answer fits.
@@ -35,6 +35,24 @@ std::filesystem::path ProgramFile() {
             return std::filesystem::path(path);
         }
     }
+    return {};
+}
+} // namespace
+
+// The program's file names itself (GetModuleFileNameW), so argv0 is not
+// needed.
+std::filesystem::path ProgramFolder(const char*) {
+    const std::filesystem::path program = ProgramFile();
+    return program.empty() ? program : program.parent_path();
+}
+
+GameFolder WhereGameFolderIs() {
+    return GameFolder::BesideProgram;
+}
+
+// The Windows program's settings are the game folder's options.txt: there
+// is no folder of the player's own.
+std::filesystem::path UserConfigFolder() {
     return {};
 }
 

@@ -22,7 +22,8 @@
 #   - started from another folder with a stray argument (a shortcut's): the
 #     folder beside tarvel.exe is played, the argument ignored;
 #   - started as from Explorer (no console): an unknown option's lines in
-#     one "Tarvel" box, then exit 2;
+#     one "Tarvel" box, then exit 2; --game= likewise, the box naming the
+#     empty value first;
 #   - a recording made with --record (over an older file) replays with the
 #     Linux tarvel-replay to the window's last frame (outside the FPS line);
 #   - a 640 x 0 and a 0 x 0 window: the system's answer is played, and closes
@@ -312,6 +313,24 @@ e2e_start_game "$(make_runner tarvel-explorer "$exe" start)" "$game_dir" --bogus
 dismiss_box "no console" Tarvel
 e2e_expect_exit "no console, --bogus" 2
 echo "ok: started without a console, --bogus: one 'Tarvel' box, exit 2"
+
+# 6b. No console, --game=: one box, its text from the line saying why on (Wine
+# traces a message box's text, "\r\n" for each line end, on the loader's
+# stderr).
+mkdir -p "$E2E_WORK/empty-name"
+sed 's/^exec /WINEDEBUG=-all,+msgbox exec /' "$E2E_WORK/tarvel-explorer" >"$E2E_WORK/tarvel-explorer-traced"
+chmod +x "$E2E_WORK/tarvel-explorer-traced"
+e2e_start_game "$E2E_WORK/tarvel-explorer-traced" "$E2E_WORK/empty-name" --game=
+dismiss_box "no console, --game=" Tarvel
+e2e_expect_exit "no console, --game=" 2
+boxes=$(grep -a 'trace:msgbox:MSGBOX_OnInit' "$E2E_WORK/empty-name/stderr.txt") ||
+    e2e_fail "no console, --game=: Wine traced no message box"
+[ "$(printf '%s\n' "$boxes" | wc -l)" = 1 ] || e2e_fail "no console, --game=: more than one box: $boxes"
+case $boxes in
+*'L"tarvel: --game needs DIR, not an empty name\r\nusage: tarvel'*) ;;
+*) e2e_fail "no console, --game=: the box does not start with why: $boxes" ;;
+esac
+echo "ok: started without a console, --game=: one 'Tarvel' box naming the empty value, exit 2"
 
 # 7. A recording under Wine, replayed on Linux to the window's last frame.
 # The file is there already: the recording takes its place.
