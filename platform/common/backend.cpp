@@ -9,6 +9,12 @@
 
 namespace plat {
 
+uint32_t ClockAnswer(uint32_t elapsedMs) {
+    const uint32_t ms = kClockStartMs + elapsedMs; // modulo 2^32
+    if (rec::g_on) rec::Time(ms);
+    return ms;
+}
+
 void WriteFailureLine(const char* line) {
     std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
 }

@@ -16,6 +16,9 @@ namespace plat {
 // be, so that the frame clock's first tick closes its first counting window
 // at once (the FPS line reads 1 from the first frame).
 constexpr uint32_t kClockStartMs = 60000;
+// TimeGetTime's answer after elapsedMs since the program's start (modulo
+// 2^32): kClockStartMs later, and told to the recorder.
+uint32_t ClockAnswer(uint32_t elapsedMs);
 
 // The largest client size a backend makes; X11 windows can't be larger than
 // 32767 and Mesa's surfaces stop at 16384, and the page keeps to the same.

@@ -1,14 +1,17 @@
 // Scripted backend: the platform of tests and of the replay runner.
 //
-// Supports: everything in platform.h, driven by platform/script/script.h - a manual
+// Supports: every call in platform.h, driven by platform/script/script.h - a manual
 // millisecond clock, the pointer, buttons, keys and foreground set by the
 // script, window messages queued by the script, a configurable list of display
 // modes, a fault at every step that can fail, and a real Mesa OpenGL context
 // on SDL's offscreen video driver (no display needed). It feeds the recorder
 // (platform/common/recorder.h) as the SDL backend does, so recordings can be tested
 // headless.
-// Doesn't support: anything on a real screen; message boxes are recorded, not
-// shown; the window's size changes only through script::Resize.
+// Doesn't support: anything on a real screen; message boxes and failure lines
+// are kept for the script to read (script::MessageBoxes, FailureReports), not
+// shown or written to stderr; the window's size changes only through
+// script::Resize; signals (no close request comes from SIGINT or SIGTERM: the
+// replay runner handles its own).
 #include "platform/common/backend.h"
 #include "platform/common/input_devices.h"
 #include "platform/common/recorder.h"

@@ -542,11 +542,8 @@ int16_t GetKeyState(int virtualKey) {
 
 uint32_t TimeGetTime() {
     const auto elapsed = std::chrono::steady_clock::now() - g_sdl.start;
-    const auto ms =
-        kClockStartMs +
-        uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-    if (rec::g_on) rec::Time(ms);
-    return ms;
+    return ClockAnswer(
+        uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 }
 
 } // namespace plat

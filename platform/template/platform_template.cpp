@@ -181,14 +181,12 @@ int16_t GetKeyState(int virtualKey) {
     return FeedKeyState(virtualKey);
 }
 // A monotonic clock's milliseconds since the program's start plus
-// kClockStartMs, wrapping at 2^32. Tell the recorder: rec::Time.
+// kClockStartMs, wrapping at 2^32 (ClockAnswer adds it and tells the
+// recorder).
 uint32_t TimeGetTime() {
     const auto elapsed = std::chrono::steady_clock::now() - g_template.start;
-    const auto ms =
-        kClockStartMs +
-        uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-    if (rec::g_on) rec::Time(ms);
-    return ms;
+    return ClockAnswer(
+        uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 }
 
 // ---- from platform/common --------------------------------------------------

@@ -435,9 +435,7 @@ int16_t GetKeyState(int virtualKey) {
 
 uint32_t TimeGetTime() {
     const double elapsed = emscripten_get_now() - g_web.start;
-    const auto ms = kClockStartMs + uint32_t(uint64_t(elapsed < 0 ? 0 : elapsed));
-    if (rec::g_on) rec::Time(ms);
-    return ms;
+    return ClockAnswer(uint32_t(uint64_t(elapsed < 0 ? 0 : elapsed)));
 }
 
 } // namespace plat

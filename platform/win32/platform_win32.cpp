@@ -456,9 +456,7 @@ int16_t GetKeyState(int virtualKey) {
 }
 
 uint32_t TimeGetTime() {
-    const uint32_t ms = uint32_t(kClockStartMs + (timeGetTime() - g_win.startMs)); // modulo 2^32
-    if (rec::g_on) rec::Time(ms);
-    return ms;
+    return ClockAnswer(uint32_t(timeGetTime() - g_win.startMs)); // modulo 2^32
 }
 
 // ---- input devices ---------------------------------------------------------------------
