@@ -17,6 +17,8 @@
 //                         (platform/script/script.h); OpenGL is a real Mesa context
 //                         on SDL's offscreen video driver.
 // The code above this header can't tell which one runs.
+// platform/template/ holds a backend of stubs to copy for a port to another
+// system; platform/README.md says which program links which folder.
 //
 // Supports:
 //   - one window with a client area of an exact size, asked for at desktop

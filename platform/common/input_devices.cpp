@@ -32,6 +32,26 @@ InputFeed& Feed() {
     return g_feed;
 }
 
+void FeedButton(int button, bool down) {
+    g_feed.buttonQueue.Change(button, down); // it ignores a button it hasn't
+}
+
+void FeedMotion(int32_t dx, int32_t dy, int32_t dz) {
+    g_feed.motionX += dx;
+    g_feed.motionY += dy;
+    g_feed.motionZ += dz;
+}
+
+void FeedKey(int scanCode, bool down) {
+    if (scanCode >= 0 && scanCode < kKeyboardStateSize) g_feed.keys[scanCode] = down ? 0x80 : 0;
+}
+
+void FeedReleaseAll() {
+    std::memset(g_feed.keys, 0, sizeof g_feed.keys);
+    for (int button = 0; button < ButtonQueue::kButtons; ++button)
+        g_feed.buttonQueue.Change(button, false);
+}
+
 int VirtualKeyOfScanCode(int scanCode) {
     switch (scanCode) {
     case KEY_UP:

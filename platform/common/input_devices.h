@@ -1,4 +1,5 @@
-// The keyboard and mouse snapshot devices, shared by both SDL backends. A backend
+// The keyboard and mouse snapshot devices, shared by the SDL, scripted and web
+// backends. A backend
 // feeds the raw state (keys down, button transitions, motion, foreground) into
 // the feed; the devices turn it into snapshots with the acquire/lose rules of a
 // foreground, non-exclusive device. Internal to platform/.
@@ -18,6 +19,14 @@ struct InputFeed {
 };
 
 InputFeed& Feed();
+// A backend's events into the feed: a button's transition (a button outside
+// 0..3 is ignored), motion along x, y and the wheel, a key by PC scan code
+// (outside 0..255 ignored), and every key and button let go at once (input
+// held while the window goes away would stay down).
+void FeedButton(int button, bool down);
+void FeedMotion(int32_t dx, int32_t dy, int32_t dz);
+void FeedKey(int scanCode, bool down);
+void FeedReleaseAll();
 // The virtual key of a PC scan code among those the game reads; 0 otherwise.
 int VirtualKeyOfScanCode(int scanCode);
 // The key state of a virtual key, from the feed's keys: 0x80 set while down.

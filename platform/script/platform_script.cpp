@@ -1,14 +1,18 @@
 // Scripted backend: the platform of tests and of the replay runner.
 //
-// Supports: everything in platform.h, driven by platform/script/script.h - a manual
+// Supports: every call in platform.h, driven by platform/script/script.h - a manual
 // millisecond clock, the pointer, buttons, keys and foreground set by the
 // script, window messages queued by the script, a configurable list of display
 // modes, a fault at every step that can fail, and a real Mesa OpenGL context
 // on SDL's offscreen video driver (no display needed). It feeds the recorder
 // (platform/common/recorder.h) as the SDL backend does, so recordings can be tested
 // headless.
-// Doesn't support: anything on a real screen; message boxes are recorded, not
-// shown; the window's size changes only through script::Resize.
+// Doesn't support: anything on a real screen; message boxes and failure lines
+// are kept for the script to read (script::MessageBoxes, FailureReports), not
+// shown or written to stderr; the window's size changes only through
+// script::Resize; signals (no close request comes from SIGINT or SIGTERM: the
+// replay runner handles its own).
+#include "platform/common/backend.h"
 #include "platform/common/input_devices.h"
 #include "platform/common/recorder.h"
 #include "platform/script/script.h"
@@ -20,6 +24,7 @@
 namespace plat {
 namespace {
 
+// What the script sets and reads back; script::Reset starts it afresh.
 struct ScriptState {
     uint32_t timeMs = 0;
     std::deque<uint32_t> timeReads; // answers of the next TimeGetTime calls
@@ -28,55 +33,63 @@ struct ScriptState {
     std::vector<DisplayMode> modes{{1024, 768, 24}};
     DisplayMode current{1024, 768, 24};
     bool modeChanged = false;
-    std::deque<Message> queue;
+    MessageQueue queue;
     std::vector<std::string> boxes;
     std::vector<std::string> failures;
     int cursorCount = 0;
     int frames = 0;
 };
 
-ScriptState g_state;
-Window* g_window = nullptr;
-// The live contexts. Held from a pointer that is never freed, so that contexts
-// still alive at exit stay reachable (the process ends with them, as it does
-// with the window).
-std::vector<GLContext*>& g_contexts = *new std::vector<GLContext*>;
-bool g_sdlReady = false;
+// The backend's state: one instance, g_script. The window, the contexts, SDL
+// and the display choice outlive a script::Reset, which starts only `state`
+// afresh (after destroying the window and the contexts).
+struct ScriptBackend {
+    ScriptState state;
+    Window* window = nullptr;
+    // The live contexts. Held from a pointer that is never freed, so that
+    // contexts still alive at exit stay reachable (the process ends with them,
+    // as it does with the window).
+    std::vector<GLContext*>& contexts = *new std::vector<GLContext*>;
+    bool sdlReady = false;
+    // Windows shown on the display instead of the offscreen driver's
+    // (UseDisplay).
+    bool onDisplay = false;
+    PixelFormatRequest lastRequest;
+};
+
+ScriptBackend g_script;
 
 bool Faulty(script::Fault fault) {
-    return g_state.faults[int(fault)];
+    return g_script.state.faults[int(fault)];
 }
 
-// Windows shown on the display instead of the offscreen driver's (UseDisplay).
-bool g_onDisplay = false;
-
 Uint32 WindowFlags() {
-    return g_onDisplay ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    return g_script.onDisplay ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
 }
 
 bool EnsureSdl() {
-    if (g_sdlReady) return true;
+    if (g_script.sdlReady) return true;
     // The offscreen driver gives a real GL context with no display at all.
-    if (g_onDisplay)
+    if (g_script.onDisplay)
         setenv("SDL_VIDEODRIVER", "x11", 1);
     else
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    g_sdlReady = true;
+    g_script.sdlReady = true;
     return true;
 }
 
 void DestroyWindowAndContexts() {
     if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(nullptr, nullptr);
-    for (GLContext* context : g_contexts) {
+    for (GLContext* context : g_script.contexts) {
         if (context->sdl) SDL_GL_DeleteContext(context->sdl);
         delete context;
     }
-    g_contexts.clear();
-    if (g_window) {
-        if (g_window->sdl) SDL_DestroyWindow(g_window->sdl);
-        delete g_window;
-        g_window = nullptr;
+    g_script.contexts.clear();
+    if (g_script.window) {
+        if (g_script.window->sdl) SDL_DestroyWindow(g_script.window->sdl);
+        delete g_script.window;
+        g_script.window = nullptr;
     }
 }
 
@@ -85,13 +98,13 @@ void DestroyWindowAndContexts() {
 // place and the current context moves over to it. A size a window can't have
 // (a minimised window's 0, or more than the layer makes) keeps the surface.
 void ResizeSurface(int width, int height) {
-    if (!g_window || !g_window->sdl || width <= 0 || height <= 0 || width > kMaxWindowSide ||
-        height > kMaxWindowSide)
+    if (!g_script.window || !g_script.window->sdl || width <= 0 || height <= 0 ||
+        width > kMaxWindowSide || height > kMaxWindowSide)
         return;
     SDL_GLContext current = SDL_GL_GetCurrentContext();
-    const bool ours = current && SDL_GL_GetCurrentWindow() == g_window->sdl;
-    if (!CreateSdlWindow(g_window, g_window->format, WindowFlags())) return;
-    if (ours) SDL_GL_MakeCurrent(g_window->sdl, current);
+    const bool ours = current && SDL_GL_GetCurrentWindow() == g_script.window->sdl;
+    if (!CreateSdlWindow(g_script.window, g_script.window->format, WindowFlags())) return;
+    if (ours) SDL_GL_MakeCurrent(g_script.window->sdl, current);
 }
 
 } // namespace
@@ -134,16 +147,16 @@ void BackendPumpInput() {
 
 bool GetCurrentDisplayMode(DisplayMode* mode) {
     if (!mode || Faulty(script::Fault::ReadDisplayMode)) return false;
-    *mode = g_state.current;
+    *mode = g_script.state.current;
     if (rec::g_on) rec::DisplayRead(*mode);
     return true;
 }
 
 bool ChangeDisplayMode(int width, int height) {
-    for (const DisplayMode& mode : g_state.modes) {
+    for (const DisplayMode& mode : g_script.state.modes) {
         if (mode.width == width && mode.height == height) {
-            g_state.current = {width, height, g_state.current.bitsPerPixel};
-            g_state.modeChanged = true;
+            g_script.state.current = {width, height, g_script.state.current.bitsPerPixel};
+            g_script.state.modeChanged = true;
             if (rec::g_on) rec::ModeGranted(width, height);
             return true;
         }
@@ -152,8 +165,8 @@ bool ChangeDisplayMode(int width, int height) {
 }
 
 void RestoreDisplayMode() {
-    if (!g_state.modes.empty()) g_state.current = g_state.modes.front();
-    g_state.modeChanged = false;
+    if (!g_script.state.modes.empty()) g_script.state.current = g_script.state.modes.front();
+    g_script.state.modeChanged = false;
 }
 
 // ---- the window ----------------------------------------------------------------
@@ -173,7 +186,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
         delete window;
         return nullptr;
     }
-    g_window = window;
+    g_script.window = window;
     if (rec::g_on) rec::WindowMade(width, height, style);
     return window;
 }
@@ -185,21 +198,17 @@ void GetClientSize(Window* window, int* width, int* height) {
 
 // ---- OpenGL --------------------------------------------------------------------
 
-namespace {
-PixelFormatRequest g_lastRequest;
-}
-
 int ChoosePixelFormat(Window* window, const PixelFormatRequest& request) {
     if (!window || Faulty(script::Fault::ChoosePixelFormat)) return 0;
     PixelFormat candidates[8];
     if (PixelFormatCandidates(request, candidates, 8) == 0) return 0;
-    g_lastRequest = request;
+    g_script.lastRequest = request;
     return 1;
 }
 
 bool SetPixelFormat(Window* window, int formatIndex) {
     if (!window || formatIndex <= 0 || Faulty(script::Fault::SetPixelFormat)) return false;
-    if (!ApplyPixelFormat(window, g_lastRequest, WindowFlags())) return false;
+    if (!ApplyPixelFormat(window, g_script.lastRequest, WindowFlags())) return false;
     window->formatSet = true;
     return true;
 }
@@ -209,7 +218,7 @@ GLContext* CreateContext(Window* window) {
     SDL_GLContext sdl = SDL_GL_CreateContext(window->sdl);
     if (!sdl) return nullptr;
     GLContext* context = new GLContext{sdl, window};
-    g_contexts.push_back(context);
+    g_script.contexts.push_back(context);
     return context;
 }
 
@@ -220,12 +229,12 @@ bool MakeCurrent(Window* window, GLContext* context) {
 
 void DeleteContext(GLContext* context) {
     if (!context) return;
-    for (size_t i = 0; i < g_contexts.size(); ++i) {
-        if (g_contexts[i] == context) {
+    for (size_t i = 0; i < g_script.contexts.size(); ++i) {
+        if (g_script.contexts[i] == context) {
             if (SDL_GL_GetCurrentContext() == context->sdl) SDL_GL_MakeCurrent(nullptr, nullptr);
             SDL_GL_DeleteContext(context->sdl);
             delete context;
-            g_contexts.erase(g_contexts.begin() + i);
+            g_script.contexts.erase(g_script.contexts.begin() + i);
             return;
         }
     }
@@ -233,49 +242,41 @@ void DeleteContext(GLContext* context) {
 
 void SwapBuffers(Window* window) {
     if (!window) return;
-    ++g_state.frames;
+    ++g_script.state.frames;
     SDL_GL_SwapWindow(window->sdl);
 }
 
 // ---- messages --------------------------------------------------------------------
 
 bool PeekMessage(Message* message) {
-    if (g_state.queue.empty()) {
-        if (rec::g_on) rec::PassBegins();
-        return false;
-    }
-    if (rec::g_on) rec::Taken(g_state.queue.front());
-    if (message) *message = g_state.queue.front();
-    g_state.queue.pop_front();
-    return true;
+    if (g_script.state.queue.Take(message)) return true;
+    if (rec::g_on) rec::PassBegins();
+    return false;
 }
 
 void PostQuitMessage(int code) {
-    Message message;
-    message.type = MessageType::Quit;
-    message.code = code;
-    g_state.queue.push_back(message);
+    g_script.state.queue.PostQuit(code);
 }
 
 // ---- user interface ----------------------------------------------------------------
 
 void MessageBox(const char* text, const char*) {
     if (rec::g_on) rec::Box(text);
-    g_state.boxes.push_back(text ? text : "");
+    g_script.state.boxes.push_back(text ? text : "");
 }
 
 void ReportFailure(const char* line) {
-    g_state.failures.push_back(line ? line : "");
+    g_script.state.failures.push_back(line ? line : "");
 }
 
 int ShowCursor(bool show) {
-    return g_state.cursorCount += show ? 1 : -1;
+    return g_script.state.cursorCount += show ? 1 : -1;
 }
 
 void GetCursorPos(int* x, int* y) {
-    if (rec::g_on) rec::Pointer(g_state.cursorX, g_state.cursorY);
-    if (x) *x = g_state.cursorX;
-    if (y) *y = g_state.cursorY;
+    if (rec::g_on) rec::Pointer(g_script.state.cursorX, g_script.state.cursorY);
+    if (x) *x = g_script.state.cursorX;
+    if (y) *y = g_script.state.cursorY;
 }
 
 int16_t GetKeyState(int virtualKey) {
@@ -283,12 +284,12 @@ int16_t GetKeyState(int virtualKey) {
 }
 
 uint32_t TimeGetTime() {
-    if (!g_state.timeReads.empty()) {
-        g_state.timeMs = g_state.timeReads.front();
-        g_state.timeReads.pop_front();
+    if (!g_script.state.timeReads.empty()) {
+        g_script.state.timeMs = g_script.state.timeReads.front();
+        g_script.state.timeReads.pop_front();
     }
-    if (rec::g_on) rec::Time(g_state.timeMs);
-    return g_state.timeMs;
+    if (rec::g_on) rec::Time(g_script.state.timeMs);
+    return g_script.state.timeMs;
 }
 
 // ---- the script ----------------------------------------------------------------------
@@ -298,37 +299,36 @@ namespace script {
 void Reset() {
     DestroyWindowAndContexts();
     ResetDevices();
-    g_state = ScriptState{};
+    g_script.state = ScriptState{};
 }
 
 void SetTime(uint32_t ms) {
-    g_state.timeMs = ms;
-    g_state.timeReads.clear();
+    g_script.state.timeMs = ms;
+    g_script.state.timeReads.clear();
 }
 void AdvanceTime(uint32_t ms) {
-    g_state.timeMs += ms;
-    g_state.timeReads.clear();
+    g_script.state.timeMs += ms;
+    g_script.state.timeReads.clear();
 }
 void QueueTimes(const std::vector<uint32_t>& reads) {
-    g_state.timeReads.assign(reads.begin(), reads.end());
+    g_script.state.timeReads.assign(reads.begin(), reads.end());
 }
 uint32_t Time() {
-    return g_state.timeMs;
+    return g_script.state.timeMs;
 }
 
 void SetCursor(int x, int y) {
-    Feed().motionX += x - g_state.cursorX;
-    Feed().motionY += y - g_state.cursorY;
-    g_state.cursorX = x;
-    g_state.cursorY = y;
+    FeedMotion(x - g_script.state.cursorX, y - g_script.state.cursorY, 0);
+    g_script.state.cursorX = x;
+    g_script.state.cursorY = y;
 }
 
 void SetButton(int button, bool down) {
-    Feed().buttonQueue.Change(button, down);
+    FeedButton(button, down);
 }
 
 void SetKey(int scanCode, bool down) {
-    if (scanCode >= 0 && scanCode < kKeyboardStateSize) Feed().keys[scanCode] = down ? 0x80 : 0;
+    FeedKey(scanCode, down);
 }
 
 void SetFocus(bool foreground) {
@@ -336,37 +336,29 @@ void SetFocus(bool foreground) {
 }
 
 void PostClose() {
-    Message message;
-    message.type = MessageType::Close;
-    g_state.queue.push_back(message);
+    g_script.state.queue.Post(MessageType::Close);
 }
 
 void PostPaint() {
-    Message message;
-    message.type = MessageType::Paint;
-    g_state.queue.push_back(message);
+    g_script.state.queue.Post(MessageType::Paint);
 }
 
 void Resize(int width, int height) {
-    if (g_window) {
-        g_window->width = width;
-        g_window->height = height;
+    if (g_script.window) {
+        g_script.window->width = width;
+        g_script.window->height = height;
         ResizeSurface(width, height);
     }
-    Message message;
-    message.type = MessageType::Size;
-    message.width = width;
-    message.height = height;
-    g_state.queue.push_back(message);
+    g_script.state.queue.Post(MessageType::Size, width, height);
 }
 
 void SetDisplayModes(const std::vector<DisplayMode>& modes) {
-    g_state.modes = modes;
-    if (!modes.empty()) g_state.current = modes.front();
+    g_script.state.modes = modes;
+    if (!modes.empty()) g_script.state.current = modes.front();
 }
 
 void SetFault(Fault fault, bool on) {
-    if (int(fault) >= 0 && fault < Fault::Count) g_state.faults[int(fault)] = on;
+    if (int(fault) >= 0 && fault < Fault::Count) g_script.state.faults[int(fault)] = on;
 }
 
 const char* FaultName(Fault fault) {
@@ -382,41 +374,41 @@ const char* FaultName(Fault fault) {
 }
 
 const std::vector<std::string>& MessageBoxes() {
-    return g_state.boxes;
+    return g_script.state.boxes;
 }
 const std::vector<std::string>& FailureReports() {
-    return g_state.failures;
+    return g_script.state.failures;
 }
 int CursorCount() {
-    return g_state.cursorCount;
+    return g_script.state.cursorCount;
 }
 int FramesPresented() {
-    return g_state.frames;
+    return g_script.state.frames;
 }
 bool DisplayModeChanged() {
-    return g_state.modeChanged;
+    return g_script.state.modeChanged;
 }
 DisplayMode CurrentDisplayMode() {
-    return g_state.current;
+    return g_script.state.current;
 }
 bool WindowExists() {
-    return g_window != nullptr;
+    return g_script.window != nullptr;
 }
 WindowStyle CurrentWindowStyle() {
-    return g_window ? g_window->style : WindowStyle::Framed;
+    return g_script.window ? g_script.window->style : WindowStyle::Framed;
 }
 std::string WindowTitle() {
-    return g_window ? g_window->title : std::string();
+    return g_script.window ? g_script.window->title : std::string();
 }
 int PendingMessages() {
-    return int(g_state.queue.size());
+    return int(g_script.state.queue.Size());
 }
 int DeviceCalls() {
     return DeviceCallCount();
 }
 
 void UseDisplay(bool shown) {
-    g_onDisplay = shown;
+    g_script.onDisplay = shown;
 }
 
 bool OpenTestContext(int width, int height) {

@@ -3,6 +3,7 @@
 // Internal to platform/.
 #pragma once
 
+#include "platform/common/backend.h"
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>
@@ -18,10 +19,6 @@ struct PixelFormat {
     bool doubleBuffer = true;
     bool operator==(const PixelFormat&) const = default;
 };
-
-// The largest client size the layer will make; X11 windows can't be larger
-// than 32767 and Mesa's surfaces stop at 16384.
-constexpr int kMaxWindowSide = 16384;
 
 struct Window {
     SDL_Window* sdl = nullptr;

@@ -30,6 +30,7 @@
 //
 // Events arrive while the loop waits in SwapBuffers for the next frame, so
 // every read of one pass sees the same moment, as in the other backends.
+#include "platform/common/backend.h"
 #include "platform/common/input_devices.h"
 #include "platform/common/recorder.h"
 
@@ -38,10 +39,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <deque>
 #include <string>
 
 namespace plat {
@@ -60,33 +58,23 @@ struct GLContext {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr int kMaxWindowSide = 16384;
-// The counter starts as on a machine booted a minute ago, like the other
-// backends': the frame clock's first tick closes its first counting window.
-constexpr uint32_t kClockStartMs = 60000;
 
-const double g_start = emscripten_get_now();
+// The backend's state: one instance, g_web.
+struct WebBackend {
+    // The clock counts from the program's start, as in the other backends.
+    double start = emscripten_get_now();
+    Window* window = nullptr;
+    MessageQueue queue;
+    int cursorCount = 0;
+    bool modeChanged = false;
+    PixelFormatRequest lastRequest;
+    double pointerX = 0, pointerY = 0; // canvas pixels from its top-left corner
+    bool eventsHooked = false;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLSurface surface = EGL_NO_SURFACE;
+};
 
-Window* g_window = nullptr;
-std::deque<Message> g_queue;
-int g_cursorCount = 0;
-bool g_modeChanged = false;
-PixelFormatRequest g_lastRequest;
-double g_pointerX = 0, g_pointerY = 0; // canvas pixels from its top-left corner
-bool g_eventsHooked = false;
-
-EGLDisplay g_display = EGL_NO_DISPLAY;
-EGLSurface g_surface = EGL_NO_SURFACE;
-
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    ReportFailure(line);
-}
+WebBackend g_web;
 
 // ---- the page's events -------------------------------------------------------
 
@@ -132,8 +120,8 @@ EM_ASYNC_JS(void, tarvel_wait_for_frame, (), {
 void TrackPointer(const EmscriptenMouseEvent* event) {
     double origin[3];
     tarvel_canvas_origin(origin);
-    g_pointerX = (double(event->clientX) - origin[0]) * origin[2];
-    g_pointerY = (double(event->clientY) - origin[1]) * origin[2];
+    g_web.pointerX = (double(event->clientX) - origin[0]) * origin[2];
+    g_web.pointerY = (double(event->clientY) - origin[1]) * origin[2];
 }
 
 int ButtonIndex(unsigned short domButton) {
@@ -152,24 +140,20 @@ int ButtonIndex(unsigned short domButton) {
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
-    InputFeed& feed = Feed();
     TrackPointer(event);
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-        feed.motionX += int32_t(event->movementX);
-        feed.motionY += int32_t(event->movementY);
+        FeedMotion(int32_t(event->movementX), int32_t(event->movementY), 0);
         return EM_FALSE;
     }
-    const int index = ButtonIndex(event->button);
-    if (index < 0) return EM_FALSE;
     // Every transition is kept until a read takes it: a click shorter than a
     // frame (the browser may deliver both halves in one wait) is still seen.
-    feed.buttonQueue.Change(index, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+    FeedButton(ButtonIndex(event->button), type == EMSCRIPTEN_EVENT_MOUSEDOWN);
     return EM_FALSE;
 }
 
 EM_BOOL OnWheel(int, const EmscriptenWheelEvent* event, void*) {
     // One notch down is 120 units up, as the wheel counts on the desktop.
-    Feed().motionZ -= int32_t(event->deltaY > 0 ? 120 : event->deltaY < 0 ? -120 : 0);
+    FeedMotion(0, 0, -int32_t(event->deltaY > 0 ? 120 : event->deltaY < 0 ? -120 : 0));
     return EM_FALSE;
 }
 
@@ -209,7 +193,7 @@ int PcScanCodeOfDomCode(const char* code) {
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     const int code = PcScanCodeOfDomCode(event->code);
     if (code <= 0) return EM_FALSE;
-    Feed().keys[code] = type == EMSCRIPTEN_EVENT_KEYDOWN ? 0x80 : 0;
+    FeedKey(code, type == EMSCRIPTEN_EVENT_KEYDOWN);
     // The arrows and the space bar would scroll the page; the game has them.
     // Other keys (the browser's own shortcuts) keep their meaning.
     const bool gameKey = code == KEY_UP || code == KEY_DOWN || code == KEY_LEFT ||
@@ -219,29 +203,20 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
 
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
     const bool foreground = type == EMSCRIPTEN_EVENT_FOCUS;
-    if (!foreground) {
-        // Keys and buttons held while the page goes away would stay down.
-        InputFeed& feed = Feed();
-        std::memset(feed.keys, 0, sizeof feed.keys);
-        for (int button = 0; button < ButtonQueue::kButtons; ++button)
-            feed.buttonQueue.Change(button, false);
-    }
+    // Keys and buttons held while the page goes away would stay down.
+    if (!foreground) FeedReleaseAll();
     SetForeground(foreground);
     return EM_FALSE;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
-    if (!event->hidden) {
-        Message message;
-        message.type = MessageType::Paint;
-        g_queue.push_back(message);
-    }
+    if (!event->hidden) g_web.queue.Post(MessageType::Paint);
     return EM_FALSE;
 }
 
 void HookEvents() {
-    if (g_eventsHooked) return;
-    g_eventsHooked = true;
+    if (g_web.eventsHooked) return;
+    g_web.eventsHooked = true;
     // On the window, not the canvas: a drag that leaves the canvas still
     // moves the pointer, and its release is still seen.
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
@@ -292,27 +267,28 @@ bool ChangeDisplayMode(int width, int height) {
     if (emscripten_request_fullscreen_strategy(kCanvas, EM_FALSE, &strategy) !=
         EMSCRIPTEN_RESULT_SUCCESS)
         return false;
-    g_modeChanged = true;
+    g_web.modeChanged = true;
     if (rec::g_on) rec::ModeGranted(width, height);
     return true;
 }
 
 void RestoreDisplayMode() {
-    if (g_modeChanged) emscripten_exit_fullscreen();
-    g_modeChanged = false;
+    if (g_web.modeChanged) emscripten_exit_fullscreen();
+    g_web.modeChanged = false;
 }
 
 // ---- the window --------------------------------------------------------------------
 
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
-    if (!title || g_window) return nullptr;
+    if (!title || g_web.window) return nullptr;
     if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide) {
-        Report("can't make a window of %d x %d (each side from 1 to %d)", width, height,
-               kMaxWindowSide);
+        ReportFailuref("can't make a window of %d x %d (each side from 1 to %d)", width, height,
+                       kMaxWindowSide);
         return nullptr;
     }
     if (emscripten_set_canvas_element_size(kCanvas, width, height) != EMSCRIPTEN_RESULT_SUCCESS) {
-        Report("can't make a window of %d x %d: the page has no canvas %s", width, height, kCanvas);
+        ReportFailuref("can't make a window of %d x %d: the page has no canvas %s", width, height,
+                       kCanvas);
         return nullptr;
     }
     emscripten_set_element_css_size(kCanvas, width, height);
@@ -322,7 +298,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     window->title = title;
     window->width = width;
     window->height = height;
-    g_window = window;
+    g_web.window = window;
     if (rec::g_on) rec::WindowMade(width, height, style);
     return window;
 }
@@ -339,7 +315,7 @@ void GetClientSize(Window* window, int* width, int* height) {
 int ChoosePixelFormat(Window* window, const PixelFormatRequest& request) {
     // WebGL gives 8 bits a colour; only a request past 32 bits can't be met.
     if (!window || request.colorBits > 32) return 0;
-    g_lastRequest = request;
+    g_web.lastRequest = request;
     return 1;
 }
 
@@ -351,11 +327,11 @@ bool SetPixelFormat(Window* window, int formatIndex) {
 
 GLContext* CreateContext(Window* window) {
     if (!window || !window->formatSet) return nullptr;
-    if (g_display == EGL_NO_DISPLAY) {
-        g_display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (g_display == EGL_NO_DISPLAY || !eglInitialize(g_display, nullptr, nullptr)) {
-            g_display = EGL_NO_DISPLAY;
-            Report("can't make an OpenGL context: the browser has no WebGL");
+    if (g_web.display == EGL_NO_DISPLAY) {
+        g_web.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (g_web.display == EGL_NO_DISPLAY || !eglInitialize(g_web.display, nullptr, nullptr)) {
+            g_web.display = EGL_NO_DISPLAY;
+            ReportFailuref("can't make an OpenGL context: the browser has no WebGL");
             return nullptr;
         }
     }
@@ -364,69 +340,61 @@ GLContext* CreateContext(Window* window) {
                                  EGL_GREEN_SIZE, 8,
                                  EGL_BLUE_SIZE,  8,
                                  EGL_ALPHA_SIZE, 0,
-                                 EGL_DEPTH_SIZE, g_lastRequest.depthBits > 0 ? 24 : 0,
+                                 EGL_DEPTH_SIZE, g_web.lastRequest.depthBits > 0 ? 24 : 0,
                                  EGL_NONE};
     EGLConfig config;
     EGLint count = 0;
-    if (!eglChooseConfig(g_display, attributes, &config, 1, &count) || count < 1) {
-        Report("can't make an OpenGL context: no WebGL format for the request");
+    if (!eglChooseConfig(g_web.display, attributes, &config, 1, &count) || count < 1) {
+        ReportFailuref("can't make an OpenGL context: no WebGL format for the request");
         return nullptr;
     }
-    if (g_surface == EGL_NO_SURFACE) {
-        g_surface = eglCreateWindowSurface(g_display, config, 0, nullptr);
-        if (g_surface == EGL_NO_SURFACE) {
-            Report("can't make an OpenGL context: no surface on the canvas");
+    if (g_web.surface == EGL_NO_SURFACE) {
+        g_web.surface = eglCreateWindowSurface(g_web.display, config, 0, nullptr);
+        if (g_web.surface == EGL_NO_SURFACE) {
+            ReportFailuref("can't make an OpenGL context: no surface on the canvas");
             return nullptr;
         }
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(g_display, config, EGL_NO_CONTEXT, contextAttributes);
+    EGLContext context = eglCreateContext(g_web.display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT) {
-        Report("can't make an OpenGL context: the browser refused WebGL");
+        ReportFailuref("can't make an OpenGL context: the browser refused WebGL");
         return nullptr;
     }
     return new GLContext{context};
 }
 
 bool MakeCurrent(Window* window, GLContext* context) {
-    if (g_display == EGL_NO_DISPLAY) return !window && !context;
+    if (g_web.display == EGL_NO_DISPLAY) return !window && !context;
     if (!window || !context)
-        return eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    return eglMakeCurrent(g_display, g_surface, g_surface, context->context);
+        return eglMakeCurrent(g_web.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    return eglMakeCurrent(g_web.display, g_web.surface, g_web.surface, context->context);
 }
 
 void DeleteContext(GLContext* context) {
     if (!context) return;
     if (eglGetCurrentContext() == context->context)
-        eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(g_display, context->context);
+        eglMakeCurrent(g_web.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(g_web.display, context->context);
     delete context;
 }
 
 void SwapBuffers(Window* window) {
     if (!window) return;
-    eglSwapBuffers(g_display, g_surface);
+    eglSwapBuffers(g_web.display, g_web.surface);
     tarvel_wait_for_frame();
 }
 
 // ---- messages ----------------------------------------------------------------------------
 
 bool PeekMessage(Message* message) {
-    if (g_queue.empty()) {
-        if (rec::g_on) rec::PassBegins(); // the loop's idle turn comes next
-        return false;
-    }
-    if (rec::g_on) rec::Taken(g_queue.front());
-    if (message) *message = g_queue.front();
-    g_queue.pop_front();
-    return true;
+    if (g_web.queue.Take(message)) return true;
+    if (rec::g_on) rec::PassBegins(); // the loop's idle turn comes next
+    return false;
 }
 
 void PostQuitMessage(int code) {
-    Message message;
-    message.type = MessageType::Quit;
-    message.code = code;
-    g_queue.push_back(message);
+    g_web.queue.PostQuit(code);
 }
 
 // ---- user interface ------------------------------------------------------------------------
@@ -434,8 +402,7 @@ void PostQuitMessage(int code) {
 void MessageBox(const char* text, const char* caption) {
     if (!text) text = "";
     if (!caption) caption = "";
-    if (rec::g_on) rec::Box(text);
-    std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
+    AnnounceBox(text, caption);
     // alert() is the browser's modal box with one OK button; the page's
     // title is its own caption, so the box's caption leads the text.
     const std::string shown = std::string(caption) + ": " + text;
@@ -443,20 +410,20 @@ void MessageBox(const char* text, const char* caption) {
 }
 
 void ReportFailure(const char* line) {
-    std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
+    WriteFailureLine(line);
 }
 
 int ShowCursor(bool show) {
-    g_cursorCount += show ? 1 : -1;
-    tarvel_set_cursor_visible(g_cursorCount >= 0);
-    return g_cursorCount;
+    g_web.cursorCount += show ? 1 : -1;
+    tarvel_set_cursor_visible(g_web.cursorCount >= 0);
+    return g_web.cursorCount;
 }
 
 void GetCursorPos(int* x, int* y) {
     // Whole pixels, rounded towards minus infinity so that a pointer just
     // left of or above the canvas reads outside it.
-    const int gx = int(std::floor(g_pointerX));
-    const int gy = int(std::floor(g_pointerY));
+    const int gx = int(std::floor(g_web.pointerX));
+    const int gy = int(std::floor(g_web.pointerY));
     if (rec::g_on) rec::Pointer(gx, gy);
     if (x) *x = gx;
     if (y) *y = gy;
@@ -467,10 +434,8 @@ int16_t GetKeyState(int virtualKey) {
 }
 
 uint32_t TimeGetTime() {
-    const double elapsed = emscripten_get_now() - g_start;
-    const auto ms = kClockStartMs + uint32_t(uint64_t(elapsed < 0 ? 0 : elapsed));
-    if (rec::g_on) rec::Time(ms);
-    return ms;
+    const double elapsed = emscripten_get_now() - g_web.start;
+    return ClockAnswer(uint32_t(uint64_t(elapsed < 0 ? 0 : elapsed)));
 }
 
 } // namespace plat

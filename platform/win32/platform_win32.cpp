@@ -62,16 +62,14 @@ constexpr int kVkLeft = VK_LEFT, kVkUp = VK_UP, kVkRight = VK_RIGHT, kVkDown = V
 #undef VK_RIGHT
 #undef VK_DOWN
 
+#include "platform/common/backend.h"
 #include "platform/common/button_queue.h"
 #include "platform/common/input_devices.h"
 #include "platform/platform.h"
 #include "platform/common/recorder.h"
 
-#include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <deque>
 
 namespace plat {
 
@@ -114,43 +112,55 @@ struct InputDevice {
 
 namespace {
 
-// The counter starts at the program's start, so the game's 32-bit float
-// seconds keep their resolution; it still wraps at 2^32 like the system's. It
-// starts at a minute, as on a machine booted a minute ago, so that the frame
-// clock's first tick closes its first counting window at once.
-const DWORD g_startMs = timeGetTime();
-constexpr DWORD kClockStartMs = 60000;
 // Button transitions DirectInput keeps between two reads of the mouse.
 constexpr DWORD kMouseBufferSize = 64;
 
-Window* g_window = nullptr;
-std::deque<Message> g_queue; // what the window procedure turned into the layer's messages
-bool g_modeChanged = false;
+// What every read of a recorded pass answers: the devices' results and the
+// mouse's snapshot (the keys are the feed's).
+struct Snapshot {
+    bool taken = false; // a pass is under way and its reads answer from here
+    int keyboardResult = InputFailed;
+    int mouseResult = InputFailed;
+    MouseState mouse;
+};
 
-void Post(MessageType type, int width = 0, int height = 0) {
-    Message message;
-    message.type = type;
-    message.width = width;
-    message.height = height;
-    g_queue.push_back(message);
-}
+// The backend's state: one instance, g_win.
+struct Win32Backend {
+    // The counter starts at the program's start, so the game's 32-bit float
+    // seconds keep their resolution; it still wraps at 2^32 like the
+    // system's, from kClockStartMs.
+    DWORD startMs = timeGetTime();
+    Window* window = nullptr;
+    MessageQueue queue; // what the window procedure turned into the layer's messages
+    bool modeChanged = false;
+    // The game's devices, the last of each kind made.
+    InputDevice* keyboard = nullptr;
+    InputDevice* mouse = nullptr;
+    // The feed holds the keys and buttons of the pass under way, which the
+    // recorder writes (platform/common/input_devices.h); the snapshot is what
+    // every read of the pass answers.
+    InputFeed feed;
+    Snapshot snapshot;
+};
+
+Win32Backend g_win;
 
 LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:
-        Post(MessageType::Size, LOWORD(lParam), HIWORD(lParam));
+        g_win.queue.Post(MessageType::Size, LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_PAINT: {
         // Drawing belongs to the frame loop: validate the region, draw nothing.
         PAINTSTRUCT paint;
         BeginPaint(hwnd, &paint);
         EndPaint(hwnd, &paint);
-        Post(MessageType::Paint);
+        g_win.queue.Post(MessageType::Paint);
         return 0;
     }
     case WM_CLOSE:
         // The game answers with a quit request; the window is not destroyed.
-        Post(MessageType::Close);
+        g_win.queue.Post(MessageType::Close);
         return 0;
     case WM_ACTIVATEAPP:
         // The foreground devices are lost with the foreground; a recording
@@ -162,16 +172,6 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    ReportFailure(line);
-}
-
 int InputCode(HRESULT result) {
     if (SUCCEEDED(result)) return InputOk;
     if (result == DIERR_INPUTLOST || result == DIERR_NOTACQUIRED) return InputLost;
@@ -181,47 +181,33 @@ int InputCode(HRESULT result) {
 
 // ---- the pass's snapshot, while recording ------------------------------------------
 
-// The game's devices, the last of each kind made.
-InputDevice* g_keyboard = nullptr;
-InputDevice* g_mouse = nullptr;
-
-// The feed holds the keys and buttons of the pass under way, which the
-// recorder writes (platform/common/input_devices.h); the results are what every read
-// of the pass answers.
-InputFeed g_feed;
-struct Snapshot {
-    bool taken = false; // a pass is under way and its reads answer from here
-    int keyboardResult = InputFailed;
-    int mouseResult = InputFailed;
-    MouseState mouse;
-} g_snapshot;
-
 // Reads through the layer's own GetDeviceState while no snapshot is taken.
 void TakeSnapshot() {
-    g_snapshot.taken = false;
+    g_win.snapshot.taken = false;
     uint8_t keys[kKeyboardStateSize];
-    g_snapshot.keyboardResult =
-        g_keyboard ? GetDeviceState(g_keyboard, sizeof keys, keys) : InputFailed;
-    if (g_snapshot.keyboardResult >= 0) std::memcpy(g_feed.keys, keys, sizeof keys);
+    g_win.snapshot.keyboardResult =
+        g_win.keyboard ? GetDeviceState(g_win.keyboard, sizeof keys, keys) : InputFailed;
+    if (g_win.snapshot.keyboardResult >= 0) std::memcpy(g_win.feed.keys, keys, sizeof keys);
     MouseState mouse;
-    g_snapshot.mouseResult =
-        g_mouse ? GetDeviceState(g_mouse, int(sizeof mouse), &mouse) : InputFailed;
-    if (g_snapshot.mouseResult >= 0) {
-        g_snapshot.mouse = mouse;
-        std::memcpy(g_feed.buttons, mouse.rgbButtons, sizeof mouse.rgbButtons);
+    g_win.snapshot.mouseResult =
+        g_win.mouse ? GetDeviceState(g_win.mouse, int(sizeof mouse), &mouse) : InputFailed;
+    if (g_win.snapshot.mouseResult >= 0) {
+        g_win.snapshot.mouse = mouse;
+        std::memcpy(g_win.feed.buttons, mouse.rgbButtons, sizeof mouse.rgbButtons);
     }
-    g_snapshot.taken = true;
+    g_win.snapshot.taken = true;
 }
 
 // A read of the game's during a recorded pass: the pass's snapshot.
 int SnapshotRead(InputDevice* device, int size, void* data) {
-    if (!device || !data || (device != g_keyboard && device != g_mouse)) return InputFailed;
-    const bool keyboard = device == g_keyboard;
-    int result = keyboard ? g_snapshot.keyboardResult : g_snapshot.mouseResult;
+    if (!device || !data || (device != g_win.keyboard && device != g_win.mouse)) return InputFailed;
+    const bool keyboard = device == g_win.keyboard;
+    int result = keyboard ? g_win.snapshot.keyboardResult : g_win.snapshot.mouseResult;
     if (size != (keyboard ? kKeyboardStateSize : int(sizeof(MouseState))))
         result = InputFailed;
     else if (result >= 0)
-        std::memcpy(data, keyboard ? static_cast<const void*>(g_feed.keys) : &g_snapshot.mouse,
+        std::memcpy(data,
+                    keyboard ? static_cast<const void*>(g_win.feed.keys) : &g_win.snapshot.mouse,
                     size_t(size));
     rec::DeviceRead(keyboard, result);
     return result;
@@ -254,7 +240,7 @@ int ScanCodeOfVirtualKey(int virtualKey) {
 } // namespace
 
 InputFeed& Feed() {
-    return g_feed;
+    return g_win.feed;
 }
 
 // ---- display modes ---------------------------------------------------------------
@@ -281,15 +267,15 @@ bool ChangeDisplayMode(int width, int height) {
     // The depth stays the desktop's; no refresh rate is asked for.
     request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
     if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) return false;
-    g_modeChanged = true;
+    g_win.modeChanged = true;
     if (rec::g_on) rec::ModeGranted(width, height);
     return true;
 }
 
 void RestoreDisplayMode() {
     // Back to the mode stored for the desktop; nothing to do when unchanged.
-    if (g_modeChanged) ChangeDisplaySettingsA(nullptr, 0);
-    g_modeChanged = false;
+    if (g_win.modeChanged) ChangeDisplaySettingsA(nullptr, 0);
+    g_win.modeChanged = false;
 }
 
 // ---- the window --------------------------------------------------------------------
@@ -297,7 +283,7 @@ void RestoreDisplayMode() {
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
     // Any size goes to the system, which clamps what it can't make (a side of
     // 0 stays 0: the game's projection keeps a zero height harmless).
-    if (!title || g_window) return nullptr;
+    if (!title || g_win.window) return nullptr;
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
     // The class is named like the window. CS_OWNDC: the OpenGL surface keeps
@@ -321,13 +307,13 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     HWND hwnd = CreateWindowExA(0, title, title, windowStyle, 0, 0, rect.right - rect.left,
                                 rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
     if (!hwnd) {
-        Report("can't make a window of %d x %d: error %lu", width, height, GetLastError());
+        ReportFailuref("can't make a window of %d x %d: error %lu", width, height, GetLastError());
         return nullptr;
     }
     Window* window = new Window;
     window->hwnd = hwnd;
     window->dc = GetDC(hwnd);
-    g_window = window;
+    g_win.window = window;
     if (rec::g_on) rec::WindowMade(width, height, style);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
@@ -372,7 +358,7 @@ GLContext* CreateContext(Window* window) {
     if (!window || !window->formatSet) return nullptr;
     HGLRC rc = wglCreateContext(window->dc);
     if (!rc) {
-        Report("can't make an OpenGL context: error %lu", GetLastError());
+        ReportFailuref("can't make an OpenGL context: error %lu", GetLastError());
         return nullptr;
     }
     return new GLContext{rc};
@@ -397,33 +383,25 @@ void SwapBuffers(Window* window) {
 // ---- messages ----------------------------------------------------------------------------
 
 bool PeekMessage(Message* message) {
-    g_snapshot.taken = false;
+    g_win.snapshot.taken = false;
     // Dispatch the system's messages until the window procedure has turned
     // one into a message of the layer, or the queue is empty.
     MSG msg;
-    while (g_queue.empty() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (g_win.queue.Empty() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
-            Message quit;
-            quit.type = MessageType::Quit;
-            quit.code = int(msg.wParam);
-            g_queue.push_back(quit);
+            g_win.queue.PostQuit(int(msg.wParam));
             break;
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    if (g_queue.empty()) {
-        if (rec::g_on) {
-            // The loop's idle turn comes next: what it will read is read now.
-            TakeSnapshot();
-            rec::PassBegins();
-        }
-        return false;
+    if (g_win.queue.Take(message)) return true;
+    if (rec::g_on) {
+        // The loop's idle turn comes next: what it will read is read now.
+        TakeSnapshot();
+        rec::PassBegins();
     }
-    if (rec::g_on) rec::Taken(g_queue.front());
-    if (message) *message = g_queue.front();
-    g_queue.pop_front();
-    return true;
+    return false;
 }
 
 void PostQuitMessage(int code) {
@@ -439,15 +417,14 @@ void MessageBox(const char* text, const char* caption) {
     if (!caption) caption = "";
     // The text goes to the error stream as well: a program started from a
     // console (or under Wine) shows it there even when no one sees the box.
-    std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
-    if (rec::g_on) rec::Box(text);
+    AnnounceBox(text, caption);
     MessageBoxA(nullptr, text, caption, MB_OK);
 }
 
 void ReportFailure(const char* line) {
     // A GUI program has an error stream only when its starter gave it one;
     // without one the line goes nowhere, as nothing else can show it.
-    std::fprintf(stderr, "tarvel: %s\n", line ? line : "");
+    WriteFailureLine(line);
 }
 
 int ShowCursor(bool show) {
@@ -461,7 +438,7 @@ void GetCursorPos(int* x, int* y) {
     POINT point{};
     if (!::GetCursorPos(&point)) point = POINT{};
     RECT frame{};
-    if (g_window && g_window->hwnd && GetWindowRect(g_window->hwnd, &frame)) {
+    if (g_win.window && g_win.window->hwnd && GetWindowRect(g_win.window->hwnd, &frame)) {
         point.x -= frame.left;
         point.y -= frame.top;
     }
@@ -471,17 +448,15 @@ void GetCursorPos(int* x, int* y) {
 }
 
 int16_t GetKeyState(int virtualKey) {
-    if (rec::g_on && g_snapshot.taken) {
+    if (rec::g_on && g_win.snapshot.taken) {
         const int code = ScanCodeOfVirtualKey(virtualKey);
-        return code >= 0 && (g_feed.keys[code] & 0x80) ? int16_t(0xFF80) : int16_t(0);
+        return code >= 0 && (g_win.feed.keys[code] & 0x80) ? int16_t(0xFF80) : int16_t(0);
     }
     return int16_t(::GetKeyState(virtualKey));
 }
 
 uint32_t TimeGetTime() {
-    const uint32_t ms = uint32_t(kClockStartMs + (timeGetTime() - g_startMs)); // modulo 2^32
-    if (rec::g_on) rec::Time(ms);
-    return ms;
+    return ClockAnswer(uint32_t(timeGetTime() - g_win.startMs)); // modulo 2^32
 }
 
 // ---- input devices ---------------------------------------------------------------------
@@ -508,7 +483,7 @@ int CreateDevice(InputSystem* system, DeviceKind kind, InputDevice** device) {
     *device = new InputDevice;
     (*device)->device = created;
     (*device)->mouse = kind == DeviceKind::Mouse;
-    ((*device)->mouse ? g_mouse : g_keyboard) = *device;
+    ((*device)->mouse ? g_win.mouse : g_win.keyboard) = *device;
     return InputOk;
 }
 
@@ -570,7 +545,7 @@ bool DrainButtons(InputDevice* device) {
 } // namespace
 
 int GetDeviceState(InputDevice* device, int size, void* data) {
-    if (rec::g_on && g_snapshot.taken) return SnapshotRead(device, size, data);
+    if (rec::g_on && g_win.snapshot.taken) return SnapshotRead(device, size, data);
     if (!device || !device->device || !data || size <= 0) return InputFailed;
     const bool complete = device->mouse && DrainButtons(device);
     const int result = InputCode(device->device->GetDeviceState(DWORD(size), data));
