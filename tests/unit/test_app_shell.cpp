@@ -196,6 +196,34 @@ TEST(StartUp, UnreadableDisplayModeKeepsGoingAsPopup) {
     EXPECT_EQ(script::CursorCount(), 0);
 }
 
+// A system may give the window another client size than the one asked (Win32
+// shrinks a window larger than the desktop): the projection and clientRect
+// follow the measured size, the cursor's pixel space keeps the asked one. Start
+// up as StartUp does, with the client changed between the window and the rest.
+TEST(StartUp, InputKeepsTheAskedSizeWhenTheClientDiffers) {
+    Game game("800 600 200 24 0");
+    g_app.screenWidth = 640;
+    g_app.screenHeight = 480;
+    g_app.viewDistance = 200;
+    g_app.colorBits = 24;
+    g_app.fullscreen = false;
+    ReadOptionsFile();
+    ASSERT_EQ(g_app.screenWidth, 800);
+    plat::Window* window = CreateAppWindow(kAppTitle, 800, 600, false, nullptr);
+    ASSERT_NE(window, nullptr);
+    script::Resize(700, 500);
+    PostWindowInit(window);
+
+    EXPECT_EQ(g_app.clientRect.right, 700);
+    EXPECT_EQ(g_app.clientRect.bottom, 500);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 700);
+    EXPECT_EQ(viewport[3], 500);
+    EXPECT_EQ(g_app.input.screenWidth, 800);
+    EXPECT_EQ(g_app.input.screenHeight, 600);
+}
+
 TEST(StartUp, LeavesTheStartStateOfOpenGl) {
     Game game;
     ASSERT_TRUE(game.Start());

@@ -260,6 +260,30 @@ TEST_F(Panel, CursorOutsideTheWindowIsIgnoredAndTheDragResumesWhenBack) {
     EXPECT_FLOAT_EQ(panel.posX, 280);
 }
 
+// The button let go while the cursor is outside: that frame's Released is
+// ignored with the rest, so back inside the button first reads Up, never
+// Released. Up ends the drag all the same, and the panel stops following.
+TEST_F(Panel, ReleaseOutsideTheWindowEndsTheDragOnTheFirstUpFrameBackInside) {
+    Place(300, 100);
+    panel.expanded = false;
+    Step(458, 407, false);
+    Step(458, 407, true);
+    Step(478, 407, true);
+    ASSERT_TRUE(panel.dragging);
+    ASSERT_FLOAT_EQ(panel.posX, 320);
+
+    Step(801, 407, false); // released outside
+    ASSERT_EQ(g_app.input.MouseButtonState(0), Released);
+    EXPECT_TRUE(panel.dragging);
+
+    Step(781, 407, false);
+    ASSERT_EQ(g_app.input.MouseButtonState(0), Up);
+    EXPECT_FALSE(panel.dragging);
+    Step(700, 300, false);
+    EXPECT_FLOAT_EQ(panel.posX, 320);
+    EXPECT_FLOAT_EQ(panel.posY, 100);
+}
+
 TEST_F(Panel, WindowBoundsAreInclusive) {
     struct Point {
         int x, y;
