@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -158,15 +159,30 @@ enum class Phase {
     LevelDraggingThePanel,
 };
 
-constexpr const char* kPhaseNames[] = {
-    "LogoSlide",
-    "OpeningStatic",
-    "MenuPage",
-    "MenuHoverBurst",
-    "LevelPanelExpanded",
-    "LevelPanelCollapsed",
-    "LevelDraggingThePanel",
-};
+const char* NameOf(Phase phase) {
+    switch (phase) {
+    case Phase::LogoSlide:
+        return "LogoSlide";
+    case Phase::OpeningStatic:
+        return "OpeningStatic";
+    case Phase::MenuPage:
+        return "MenuPage";
+    case Phase::MenuHoverBurst:
+        return "MenuHoverBurst";
+    case Phase::LevelPanelExpanded:
+        return "LevelPanelExpanded";
+    case Phase::LevelPanelCollapsed:
+        return "LevelPanelCollapsed";
+    case Phase::LevelDraggingThePanel:
+        return "LevelDraggingThePanel";
+    }
+    return "?";
+}
+
+// Printed by name in test listings.
+void PrintTo(Phase phase, std::ostream* out) {
+    *out << NameOf(phase);
+}
 
 class NoAllocation : public ::testing::TestWithParam<Phase> {
 protected:
@@ -321,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(SteadyFrames, NoAllocation,
                                            Phase::LevelPanelCollapsed,
                                            Phase::LevelDraggingThePanel),
                          [](const ::testing::TestParamInfo<Phase>& info) {
-                             return std::string(kPhaseNames[int(info.param)]);
+                             return std::string(NameOf(info.param));
                          });
 
 } // namespace
