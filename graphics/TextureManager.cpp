@@ -12,7 +12,8 @@
 
 namespace {
 TextureManager* g_textureManager = nullptr;
-}
+constexpr int32_t kFreshSlots = 32;
+} // namespace
 
 TextureManager::TextureManager() : statusText{}, slotCount(0), slots(nullptr), artHint{} {
 }
@@ -21,9 +22,9 @@ TextureManager* TextureManager::Instance() {
     if (!g_textureManager) {
         g_textureManager = new TextureManager();
         g_textureManager->SetStatus("Texture Manager Initialized!");
-        g_textureManager->slotCount = 32;
-        g_textureManager->slots = new int32_t[32];
-        for (int i = 0; i < 32; ++i) g_textureManager->slots[i] = -1;
+        g_textureManager->slotCount = kFreshSlots;
+        g_textureManager->slots = new int32_t[kFreshSlots];
+        for (int i = 0; i < kFreshSlots; ++i) g_textureManager->slots[i] = -1;
     }
     return g_textureManager;
 }
@@ -167,4 +168,21 @@ void TextureManager::ReleaseTexture(int textureId) {
             return;
         }
     }
+}
+
+void TextureManager::ReleaseAll() {
+    for (int i = 0; i < slotCount; ++i) {
+        if (slots[i] == -1) continue;
+        GLuint name = GLuint(slots[i]);
+        glDeleteTextures(1, &name);
+        slots[i] = -1;
+    }
+    if (slotCount == kFreshSlots) return;
+    // Without room for a fresh table the grown one, all free now, stays.
+    int32_t* fresh = new (std::nothrow) int32_t[kFreshSlots];
+    if (!fresh) return;
+    for (int i = 0; i < kFreshSlots; ++i) fresh[i] = -1;
+    delete[] slots;
+    slots = fresh;
+    slotCount = kFreshSlots;
 }

@@ -29,6 +29,12 @@ public:
     // Frees the entry holding textureId and deletes the texture; -1 and names
     // not in the table are ignored.
     void ReleaseTexture(int textureId);
+    // Gives every texture in the table back to GL (with the context they were
+    // made in current) and returns the table to its state at creation: 32
+    // free entries, however far it had grown. For a game that drops all its
+    // pictures at once, between levels say. statusText and the record of
+    // reported failures are left as they are.
+    void ReleaseAll();
 
     // The name to load into, registered in the first free entry.
     int RegisterTexture(int textureId);

@@ -1,7 +1,9 @@
-// Steady frames allocate nothing: the real game, driven along its whole path,
-// is counted over 1000 frames in every phase - the logo slide, the page's
-// opening static, the menu page still and under a hover burst, the level with
-// its panel expanded and collapsed, and a drag of the panel. Each phase is
+// Steady frames allocate nothing: the real game is counted over 1000 frames in
+// each phase of its path - the logo slide, the page's opening static, the menu
+// page still and under a hover burst, the level with its panel expanded and
+// collapsed, and a drag of the panel. Each phase is a test of its own: the
+// game starts afresh and is driven the shortest way to that phase (the
+// counted frames of the phases before it are not run), then the phase is
 // entered and run a few frames first, so the frames that load its textures
 // are not counted. What the GL driver allocates inside its own calls is not
 // the game's; it is printed per phase, for the record.
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -145,7 +148,43 @@ constexpr int kItemX = 300;
 constexpr int kItemY[6] = {0, 0, 316, 356, 396, 436};
 constexpr int kNoItemY = 100;
 
-class SteadyFrames : public ::testing::Test {
+// The phases in the order the game reaches them.
+enum class Phase {
+    LogoSlide,
+    OpeningStatic,
+    MenuPage,
+    MenuHoverBurst,
+    LevelPanelExpanded,
+    LevelPanelCollapsed,
+    LevelDraggingThePanel,
+};
+
+const char* NameOf(Phase phase) {
+    switch (phase) {
+    case Phase::LogoSlide:
+        return "LogoSlide";
+    case Phase::OpeningStatic:
+        return "OpeningStatic";
+    case Phase::MenuPage:
+        return "MenuPage";
+    case Phase::MenuHoverBurst:
+        return "MenuHoverBurst";
+    case Phase::LevelPanelExpanded:
+        return "LevelPanelExpanded";
+    case Phase::LevelPanelCollapsed:
+        return "LevelPanelCollapsed";
+    case Phase::LevelDraggingThePanel:
+        return "LevelDraggingThePanel";
+    }
+    return "?";
+}
+
+// Printed by name in test listings.
+void PrintTo(Phase phase, std::ostream* out) {
+    *out << NameOf(phase);
+}
+
+class NoAllocation : public ::testing::TestWithParam<Phase> {
 protected:
     harness::Game game;
 
@@ -190,7 +229,10 @@ protected:
     ControlPanel& Panel() { return g_screens.level->panel; }
 };
 
-TEST_F(SteadyFrames, NoPhaseAllocates) {
+// Drives a fresh game along its path up to the phase under test and counts
+// there; every step before it is the same whichever phase is counted.
+TEST_P(NoAllocation, InPhase) {
+    const Phase phase = GetParam();
     ASSERT_TRUE(game.Start());
     script::SetCursor(400, 300);
     for (int i = 0; i < 3; ++i) Frame();
@@ -198,17 +240,23 @@ TEST_F(SteadyFrames, NoPhaseAllocates) {
     ASSERT_NE(Menu()->slideShow, nullptr);
 
     // The logo slide: 1 ms steps keep the whole count inside its 2 seconds.
-    EXPECT_EQ(Count("logo slide", 1), 0);
-    ASSERT_NE(Menu()->slideShow, nullptr);
-    EXPECT_EQ(Menu()->slideShow->current, 0);
+    if (phase == Phase::LogoSlide) {
+        EXPECT_EQ(Count("logo slide", 1), 0);
+        ASSERT_NE(Menu()->slideShow, nullptr);
+        EXPECT_EQ(Menu()->slideShow->current, 0);
+        return;
+    }
 
     // Two clicks pass both slides; the page opens with 2 seconds of static.
     Click(400, 300);
     Click(400, 300);
     ASSERT_EQ(Menu()->phase, MenuShown);
-    EXPECT_EQ(Count("opening static", 1), 0);
-    EXPECT_EQ(Menu()->hoveredItem, 0);
-    EXPECT_NE(Menu()->effectTimer, 0.0f);
+    if (phase == Phase::OpeningStatic) {
+        EXPECT_EQ(Count("opening static", 1), 0);
+        EXPECT_EQ(Menu()->hoveredItem, 0);
+        EXPECT_NE(Menu()->effectTimer, 0.0f);
+        return;
+    }
 
     // The page, still: past the static, the cursor over no item.
     script::SetCursor(kItemX, kNoItemY);
@@ -216,23 +264,29 @@ TEST_F(SteadyFrames, NoPhaseAllocates) {
     Frame();
     Frame();
     ASSERT_TRUE(Menu()->itemsVisible);
-    EXPECT_EQ(Count("menu page", 16), 0);
-    EXPECT_EQ(Menu()->hoveredItem, 1);
-    EXPECT_EQ(Menu()->effectTimer, 0.0f);
+    if (phase == Phase::MenuPage) {
+        EXPECT_EQ(Count("menu page", 16), 0);
+        EXPECT_EQ(Menu()->hoveredItem, 1);
+        EXPECT_EQ(Menu()->effectTimer, 0.0f);
+        return;
+    }
 
     // A hover burst that never ends: the cursor moves between items 3 and 4
     // every 8 frames (128 ms, inside each 250 ms burst).
-    int bursts = 0;
-    EXPECT_EQ(Count("menu page, hover burst", 16,
-                    [&](int i) {
-                        if (i % 8 == 0) {
-                            script::SetCursor(kItemX, kItemY[3 + (i / 8) % 2]);
-                            ++bursts;
-                        }
-                    }),
-              0);
-    EXPECT_GT(bursts, 100);
-    EXPECT_NE(Menu()->effectTimer, 0.0f);
+    if (phase == Phase::MenuHoverBurst) {
+        int bursts = 0;
+        EXPECT_EQ(Count("menu page, hover burst", 16,
+                        [&](int i) {
+                            if (i % 8 == 0) {
+                                script::SetCursor(kItemX, kItemY[3 + (i / 8) % 2]);
+                                ++bursts;
+                            }
+                        }),
+                  0);
+        EXPECT_GT(bursts, 100);
+        EXPECT_NE(Menu()->effectTimer, 0.0f);
+        return;
+    }
 
     // The top item starts the level; its panel starts expanded.
     script::SetCursor(kItemX, kItemY[2]);
@@ -242,15 +296,22 @@ TEST_F(SteadyFrames, NoPhaseAllocates) {
     ASSERT_NE(g_screens.level, nullptr);
     script::SetCursor(400, 200);
     ASSERT_TRUE(Panel().expanded);
-    EXPECT_EQ(Count("level, panel expanded", 16), 0);
+    if (phase == Phase::LevelPanelExpanded) {
+        EXPECT_EQ(Count("level, panel expanded", 16), 0);
+        return;
+    }
 
     // A press where the side bar overlaps the extension collapses it.
     Click(17, 550);
     ASSERT_FALSE(Panel().expanded);
     script::SetCursor(400, 200);
-    EXPECT_EQ(Count("level, panel collapsed", 16), 0);
+    if (phase == Phase::LevelPanelCollapsed) {
+        EXPECT_EQ(Count("level, panel collapsed", 16), 0);
+        return;
+    }
 
     // A drag from the handle, the cursor moving every frame.
+    ASSERT_EQ(phase, Phase::LevelDraggingThePanel);
     script::SetCursor(780, 500);
     script::SetButton(0, true);
     Frame();
@@ -268,5 +329,15 @@ TEST_F(SteadyFrames, NoPhaseAllocates) {
     Frame();
     EXPECT_FALSE(Panel().dragging);
 }
+
+// One test per phase, so that the phases run side by side.
+INSTANTIATE_TEST_SUITE_P(SteadyFrames, NoAllocation,
+                         ::testing::Values(Phase::LogoSlide, Phase::OpeningStatic, Phase::MenuPage,
+                                           Phase::MenuHoverBurst, Phase::LevelPanelExpanded,
+                                           Phase::LevelPanelCollapsed,
+                                           Phase::LevelDraggingThePanel),
+                         [](const ::testing::TestParamInfo<Phase>& info) {
+                             return std::string(NameOf(info.param));
+                         });
 
 } // namespace

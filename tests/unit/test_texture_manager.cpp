@@ -42,9 +42,10 @@ protected:
 
     void SetUp() override {
         if (!s_haveContext) TARVEL_PREREQUISITE_MISSING() << "no GL context";
-        // Each test starts from an empty table (it never shrinks, so it may
-        // already have grown).
-        for (int i = 0; i < manager->slotCount; ++i) manager->ReleaseTexture(manager->slots[i]);
+        // Each test starts from a fresh manager: 32 free entries, no failure
+        // reported yet.
+        manager->ReleaseAll();
+        manager->reportedFailures.clear();
     }
 
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -72,10 +73,8 @@ protected:
 };
 
 TEST_F(TextureManagerTest, CreatedWithThirtyTwoFreeEntries) {
-    // Earlier tests may have grown the table; it holds multiples of 8 from 32.
-    EXPECT_GE(manager->slotCount, 32);
-    EXPECT_EQ(manager->slotCount % 8, 0);
-    EXPECT_EQ(EntriesHolding(-1), manager->slotCount);
+    EXPECT_EQ(manager->slotCount, 32);
+    EXPECT_EQ(EntriesHolding(-1), 32);
 }
 
 TEST_F(TextureManagerTest, LoadsTgaAndBmpAndReportsIt) {
@@ -159,13 +158,6 @@ TEST_F(TextureManagerTest, MipmapsBuildTheWholeChain) {
 }
 
 TEST_F(TextureManagerTest, TheThirtyThirdNameGrowsTheTableByEight) {
-    while (manager->slotCount > 32) {
-        // A grown table can't be shrunk; give this test its own fresh 32.
-        delete[] manager->slots;
-        manager->slotCount = 32;
-        manager->slots = new int32_t[32];
-        std::fill(manager->slots, manager->slots + 32, -1);
-    }
     const std::string path = Tga("t.tga", fixtures::Solid(2, 2, 3, 1, 2, 3));
     std::vector<int> names;
     for (int i = 0; i < 33; ++i) {
@@ -178,6 +170,42 @@ TEST_F(TextureManagerTest, TheThirtyThirdNameGrowsTheTableByEight) {
     std::vector<int> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a name twice";
+}
+
+// Every texture of the table goes back to GL, a grown table comes back to its
+// first 32 free entries, and loading starts over from the first; a name the
+// table doesn't hold is not the manager's to delete.
+TEST_F(TextureManagerTest, ReleaseAllGivesEveryNameBackAndStartsAfresh) {
+    GLuint stranger = 0;
+    glGenTextures(1, &stranger);
+    glBindTexture(GL_TEXTURE_2D, stranger);
+    const Image image = fixtures::Pattern(4, 2, 3, 11);
+    const std::string path = Tga("all.tga", image);
+    std::vector<int> names;
+    for (int i = 0; i < 41; ++i) {
+        names.push_back(manager->LoadTexture(path.c_str(), -1, false));
+        ASSERT_NE(names.back(), -1) << manager->statusText;
+    }
+    manager->ReleaseTexture(names[5]); // a free entry in the middle
+    ASSERT_EQ(manager->slotCount, 48);
+    for (const int name : names) ASSERT_EQ(glIsTexture(GLuint(name)), name != names[5]);
+
+    manager->ReleaseAll();
+    for (const int name : names) EXPECT_FALSE(glIsTexture(GLuint(name))) << name;
+    EXPECT_TRUE(glIsTexture(stranger));
+    EXPECT_EQ(Slots(), std::vector<int>(32, -1));
+
+    // Again on a fresh table: nothing to give back, nothing changes.
+    manager->ReleaseAll();
+    EXPECT_EQ(Slots(), std::vector<int>(32, -1));
+    EXPECT_TRUE(glIsTexture(stranger));
+
+    const int again = manager->LoadTexture(path.c_str(), -1, false);
+    ASSERT_NE(again, -1) << manager->statusText;
+    EXPECT_EQ(IndexOf(again), 0);
+    ExpectUploaded(again, image);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(1, &stranger);
 }
 
 TEST_F(TextureManagerTest, AFreedEntryIsTakenFirst) {
