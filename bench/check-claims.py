@@ -8,7 +8,8 @@ hold:
 BUILD is the build folder (default: build; the benchmarks in BUILD/bench, the
 replay runner and the page as the docs build them). --quick takes fewer
 repetitions, --only runs the named claims (and the commands they need),
---list prints the claims without running anything.
+--list prints the claims without running anything, --raw also prints the
+absolute figures the ratios come from.
 
 It informs; it is not a test: it exits 0 whatever the figures (1 only for bad
 arguments), and it is no part of ./test.sh or CTest. Wall times on a shared
@@ -45,6 +46,7 @@ class Runner:
         self.quick = quick
         self.cache = {}
         self.log = []  # (command, load before, load after, ok)
+        self.raw = []  # (command key, its figures as text), for --raw
 
     def _run(self, key, argv, env=None, cwd=ROOT, timeout=1800):
         if key in self.cache:
@@ -89,6 +91,11 @@ class Runner:
         if not runs:
             raise RuntimeError("%s gave no figures: %s" % (program, err.strip()[-300:]))
         self.cache[key] = runs
+        self.raw.append((key, "\n".join(
+            "  %-40s %10.1f %s" % (name, b["real_time"], " ".join(
+                "%s=%.3g" % (k, b[k]) for k in ("game_us", "list_us", "process_cpu_us",
+                                                 "thread_cpu_us", "x_list", "x_floor") if k in b))
+            for name, b in runs.items())))
         return runs
 
     # The commands of the docs.
@@ -104,6 +111,8 @@ class Runner:
         code, out, err = self._run("clear/%s" % threads,
                                    [os.path.join(self.bench, "clear_cost"), "800", "600", rounds],
                                    env)
+        if not any(k == "clear/%s" % threads for k, _ in self.raw):
+            self.raw.append(("clear/%s" % threads, out.rstrip()))
         for line in out.splitlines():
             if line.startswith("24/0 (24/0)"):
                 fields = line.split()
@@ -277,6 +286,8 @@ def main():
     ap.add_argument("--quick", action="store_true", help="fewer repetitions")
     ap.add_argument("--only", help="comma-separated claim ids")
     ap.add_argument("--list", action="store_true", help="print the claims and exit")
+    ap.add_argument("--raw", action="store_true",
+                    help="also print the absolute figures read (real time in us, counters)")
     a = ap.parse_args()
     claims = CLAIMS
     if a.only:
@@ -308,6 +319,10 @@ def main():
     for cid, doc, *_ in claims:
         print("%-20s %s" % (cid, doc))
     print()
+    if a.raw:
+        for key, text in r.raw:
+            print("%s:\n%s" % (key, text))
+        print()
     print("commands run (load average 1/5/15 min before -> after):")
     for shown, before, after, ok in r.log:
         print("  %s   (%s -> %s)%s" % (shown, before, after, "" if ok else "  FAILED"))
