@@ -14,9 +14,11 @@ absolute figures the ratios come from.
 It informs; it is not a test: it exits 0 whatever the figures (1 only for bad
 arguments), and it is no part of ./test.sh or CTest. Wall times on a shared
 machine move with its load, so the load average is printed beside every
-command it runs; "holds?" is "yes" when today's figure is inside the range the
-docs give (a single figure in the docs is read as that figure +-10 %, said so
-in the "doc says" column), "no" otherwise, "-" when the command failed.
+command it runs. "doc says" is what the docs record, each run with its date
+(12-21 is 2026-12-21, 01-02 is 2027-01-02; the loads are the docs'); "holds?"
+is "yes" when today's figure is inside the span of those runs, "near" within
+10 % of it, "no" outside, "-" when the command failed. The goal of the loading
+frames (at most 1.3x their floor) is read as a bound, not as a span.
 """
 import argparse
 import json
@@ -186,84 +188,84 @@ def fps(b):
 # what today's figure is measured with (for --list), and the measure:
 # a function of the Runner giving a figure or a (low, high) pair.
 CLAIMS = [
-    ("readtga-bare", "performance.md: warm, ReadTga is 2.2-2.3x the bare read",
-     (2.2, 2.3), "2.2-2.3x", "bench_image_readers: ReadTga/Warm / PlainRead/Only/Warm, both files",
+    ("readtga-bare", "performance.md: warm, ReadTga against the bare read",
+     (1.76, 2.2), "2.0-2.2x (12-21), 1.76-2.19x (01-02)", "bench_image_readers: ReadTga/Warm / PlainRead/Only/Warm, both files",
      lambda r: tuple(sorted(t(r.readers(), "ReadTga/Warm/%d" % s) /
                             t(r.readers(), "PlainRead/Only/Warm/%d" % s) for s in (0, 1)))),
-    ("readtga-stb", "performance.md: warm, ReadTga is 0.25x stb_image",
-     (0.225, 0.275), "0.25x (+-10 %)", "bench_image_readers: ReadTga/Warm / StbImage/Warm",
+    ("readtga-stb", "performance.md: warm, ReadTga against stb_image (the faster reader by 2.4-5x)",
+     (0.19, 0.42), "0.19-0.24x (12-21), 0.38-0.42x (01-02)", "bench_image_readers: ReadTga/Warm / StbImage/Warm",
      lambda r: tuple(sorted(t(r.readers(), "ReadTga/Warm/%d" % s) /
                             t(r.readers(), "StbImage/Warm/%d" % s) for s in (0, 1)))),
-    ("readtga-cold", "performance.md: cold, ReadTga is 1.07x (24-bit) and 1.4x (32-bit) the bare read",
-     (1.07, 1.4), "1.07-1.4x", "bench_image_readers: ReadTga/Cold / PlainRead/Only/Cold",
+    ("readtga-cold", "performance.md: cold, ReadTga against the bare read into fresh pages",
+     (1.09, 1.38), "1.09-1.38x (12-21), 1.20-1.22x (01-02)", "bench_image_readers: ReadTga/Cold / PlainRead/Only/Cold",
      lambda r: tuple(sorted(t(r.readers(), "ReadTga/Cold/%d" % s) /
                             t(r.readers(), "PlainRead/Only/Cold/%d" % s) for s in (0, 1)))),
-    ("bgr-upload", "performance.md: uploading the stored BGR order is slower than RGB (and RGBA)",
-     (1.0, float("inf")), "> 1.0x RGB", "bench_image_readers: Upload/Bgr / Upload/Rgb",
+    ("bgr-upload", "performance.md: uploading the stored BGR order against RGB",
+     (1.0, 1.19), "1.19x (12-21), 1.00x (01-02)", "bench_image_readers: Upload/Bgr / Upload/Rgb",
      lambda r: t(r.readers(), "Upload/Bgr") / t(r.readers(), "Upload/Rgb")),
-    ("rgba-upload", "performance.md: the 4-byte RGBA upload is faster than the 3-byte RGB one",
-     (0.0, 1.0), "< 1.0x RGB (1194 against 1546 us)", "bench_image_readers: Upload/Rgba / Upload/Rgb",
+    ("rgba-upload", "performance.md: the 4-byte RGBA upload against the 3-byte RGB one",
+     (0.53, 0.77), "0.77x (12-21), 0.53x (01-02)", "bench_image_readers: Upload/Rgba / Upload/Rgb",
      lambda r: t(r.readers(), "Upload/Rgba") / t(r.readers(), "Upload/Rgb")),
-    ("widened-load", "performance.md: the widened load is 0.64x the plain one",
-     (0.576, 0.704), "0.64x (+-10 %)", "bench_image_readers: Load/Widened / Load/Plain",
+    ("widened-load", "performance.md: the widened load against the plain one",
+     (0.57, 0.64), "0.64x (12-21), 0.57-0.59x (01-02)", "bench_image_readers: Load/Widened / Load/Plain",
      lambda r: t(r.readers(), "Load/Widened") / t(r.readers(), "Load/Plain")),
-    ("colour-clear", "performance.md: with the rasteriser on the calling thread the colour clear is 0.24 ms",
-     (0.216, 0.264), "0.24 ms (+-10 %)", "LP_NUM_THREADS=0 clear_cost 800 600: 24/0 colour - swap",
+    ("colour-clear", "performance.md: one thread, the colour clear (absolute)",
+     (0.24, 0.69), "0.24 ms (12-21, load 10), 0.46-0.69 (01-02, load 44-52)", "LP_NUM_THREADS=0 clear_cost 800 600: 24/0 colour - swap",
      lambda r: (r.clear_cost(0)[1] - r.clear_cost(0)[0]) / 1000),
-    ("depth-clear", "performance.md: ... and the depth clear adds 0.19 ms",
-     (0.171, 0.209), "0.19 ms (+-10 %)", "LP_NUM_THREADS=0 clear_cost 800 600: 24/0 colour+depth - colour",
+    ("depth-clear", "performance.md: one thread, what the depth clear adds (absolute)",
+     (0.19, 0.33), "0.19 ms (12-21, load 10), 0.28-0.33 (01-02, load 44-52)", "LP_NUM_THREADS=0 clear_cost 800 600: 24/0 colour+depth - colour",
      lambda r: (r.clear_cost(0)[2] - r.clear_cost(0)[1]) / 1000),
-    ("depth-clear-share", "performance.md: the depth clear as a share of colour + depth (0.19 of 0.44 ms)",
-     (0.40, 0.48), "0.44 (+-10 %)", "LP_NUM_THREADS=0 clear_cost 800 600: 24/0 (c+d - c) / c+d",
+    ("depth-clear-share", "performance.md: one thread, the depth clear's share of colour + depth",
+     (0.29, 0.44), "0.44 (12-21), 0.29-0.42 (01-02)", "LP_NUM_THREADS=0 clear_cost 800 600: 24/0 (c+d - c) / c+d",
      lambda r: (r.clear_cost(0)[2] - r.clear_cost(0)[1]) / r.clear_cost(0)[2]),
-    ("empty-frame", "performance.md: with llvmpipe's 15 threads an empty frame is about 1.3 ms",
-     (1.17, 1.43), "1.3 ms (+-10 %)", "clear_cost 800 600: 24/0 colour + depth",
+    ("empty-frame", "performance.md: the threaded empty frame (absolute)",
+     (1.19, 1.67), "1.3-1.5 ms (12-21, load 10), 1.19-1.67 (01-02, load 44-52)", "clear_cost 800 600: 24/0 colour + depth",
      lambda r: r.clear_cost(None)[2] / 1000),
-    ("game-list", "performance.md: game / same list is 1.01-1.10 in every phase",
-     (1.01, 1.10), "1.01-1.10", "bench_frames: x_list over the phases",
+    ("game-list", "performance.md: game / same list over the phases",
+     (0.9, 1.11), "1.01-1.10 (12-21), 0.90-1.11 (01-02)", "bench_frames: x_list over the phases",
      frames_range("x_list")),
-    ("game-fewest", "performance.md: game / fewest fragments is 1.1-2.1 (1.1-1.3 slide and static)",
-     (1.09, 2.10), "1.09-2.10", "bench_frames: x_fewest over the phases",
+    ("game-fewest", "performance.md: game / fewest fragments over the phases",
+     (1.05, 3.29), "1.09-2.10 (12-21), 1.05-3.29 (01-02)", "bench_frames: x_fewest over the phases",
      frames_range("x_fewest")),
-    ("game-thread-cpu", "performance.md: the game's own thread spends 0.6-2.1 ms a frame",
-     (0.6, 2.1), "0.6-2.1 ms", "bench_frames: thread_cpu_us over the phases",
+    ("game-thread-cpu", "performance.md: the game's own thread's CPU a frame (absolute)",
+     (0.27, 2.23), "0.6-2.1 ms (12-21, load 16), 0.27-2.23 (01-02, load 45-52)", "bench_frames: thread_cpu_us over the phases",
      lambda r: tuple(x / 1000 for x in frames_range("thread_cpu_us")(r))),
-    ("process-cpu", "performance.md: the process spends 9-20 ms a frame",
-     (9, 20), "9-20 ms", "bench_frames: process_cpu_us over the phases",
+    ("process-cpu", "performance.md: the process's CPU a frame (absolute)",
+     (6.9, 20), "9-20 ms (12-21, load 16), 6.9-14.6 (01-02, load 45-52)", "bench_frames: process_cpu_us over the phases",
      lambda r: tuple(x / 1000 for x in frames_range("process_cpu_us")(r))),
     ("hitch", "performance.md: a loading frame is at most 1.3x (bare read + fastest upload + steady frame)",
      (0.0, 1.3), "<= 1.3 (0.88-1.10)", "bench_frames: x_floor of MenuHitch and LevelHitch",
      lambda r: tuple(sorted(find(r.frames(), n)["x_floor"] for n in ("MenuHitch", "LevelHitch")))),
-    ("level-cores", "reliability.md: in the level the process keeps 3-4 cores busy (about 20 ms CPU a 6 ms frame)",
-     (3.0, 4.0), "3-4 cores", "bench_frames --benchmark_filter=LevelExpanded: process_cpu_us / game_us",
+    ("level-cores", "reliability.md: cores busy in the level, default threads",
+     (3.0, 10.2), "3-4 (12-21), 4.1-10.2 (01-02, load 14-45)", "bench_frames --benchmark_filter=LevelExpanded: process_cpu_us / game_us",
      lambda r: r.level(None)["process_cpu_us"] / r.level(None)["game_us"]),
-    ("level-frame", "reliability.md: a level frame of about 6 ms with the default threads",
-     (5.4, 6.6), "6 ms (+-10 %)", "bench_frames --benchmark_filter=LevelExpanded: game_us",
+    ("level-frame", "performance.md: the level frame, default threads (absolute)",
+     (1.26, 6.4), "6.4 ms (12-21, load 15-29), 1.26-3.81 (01-02, load 14-45)", "bench_frames --benchmark_filter=LevelExpanded: game_us",
      lambda r: r.level(None)["game_us"] / 1000),
-    ("threads-4", "performance.md: 4 threads give nearly the default's frame rate (148 against 157)",
-     (0.85, 1.0), "0.94 of the default (148/157), read as 0.85-1.0", "bench_frames LevelExpanded, LP_NUM_THREADS=4 against unset: fps",
+    ("threads-4", "performance.md: 4 threads' level frame rate / the default's",
+     (0.39, 0.94), "0.94 (12-21), 0.39-0.91 (01-02)", "bench_frames LevelExpanded, LP_NUM_THREADS=4 against unset: fps",
      lambda r: fps(r.level(4)) / fps(r.level(None))),
-    ("threads-past-4", "performance.md: beyond 4 threads the frame rate hardly grows (default / 4 threads)",
-     (0.9, 1.15), "1.06 (157/148), read as <= 1.15", "bench_frames LevelExpanded, unset against LP_NUM_THREADS=4: fps",
+    ("threads-past-4", "performance.md: past 4 threads the frame rate grows when cores are idle (default / 4)",
+     (1.06, 2.6), "1.06 (12-21), 1.1-2.6 (01-02)", "bench_frames LevelExpanded, unset against LP_NUM_THREADS=4: fps",
      lambda r: fps(r.level(None)) / fps(r.level(4))),
-    ("threads-0", "performance.md: LP_NUM_THREADS=0 runs at half the default's frame rate on one core",
-     (0.45, 0.55), "0.50 (79/157) (+-10 %)", "bench_frames LevelExpanded, LP_NUM_THREADS=0 against unset: fps",
+    ("threads-0", "performance.md: LP_NUM_THREADS=0's level frame rate / the default's",
+     (0.15, 0.5), "0.50 (12-21), 0.15-0.45 (01-02)", "bench_frames LevelExpanded, LP_NUM_THREADS=0 against unset: fps",
      lambda r: fps(r.level(0)) / fps(r.level(None))),
     ("threads-0-cores", "performance.md: with LP_NUM_THREADS=0 exactly one core",
      (0.9, 1.1), "1.0 core", "bench_frames LevelExpanded, LP_NUM_THREADS=0: process_cpu_us / game_us",
      lambda r: r.level(0)["process_cpu_us"] / r.level(0)["game_us"]),
-    ("memory-lp0", "performance.md: peak resident into the level with LP_NUM_THREADS=0: 111-113 MiB",
-     (111, 113), "111-113 MiB", "cd BUILD/game; LP_NUM_THREADS=0 /usr/bin/time -f %M ../tarvel-replay to-level.replay",
+    ("memory-lp0", "performance.md: peak resident into the level, LP_NUM_THREADS=0 (absolute)",
+     (111, 118), "111-113 MiB (12-20, load 23), 117-118 (01-02, load 39-41)", "cd BUILD/game; LP_NUM_THREADS=0 /usr/bin/time -f %M ../tarvel-replay to-level.replay",
      lambda r: tuple(x / 1024 for x in (min(r.peak_kib("game", 0)), max(r.peak_kib("game", 0))))),
-    ("memory-lp0-x-minimal", "performance.md: the same is 1.26x the limit (minimal program + 19.4 MiB textures)",
-     (1.13, 1.39), "1.26x (+-10 %)", "peak of the LP_NUM_THREADS=0 runs / (median peak of minimal_start + 19.4 MiB)",
+    ("memory-lp0-x-minimal", "performance.md: the same against the limit (minimal program + 19.4 MiB)",
+     (1.26, 1.32), "1.26x (12-20), 1.32x (01-02)", "peak of the LP_NUM_THREADS=0 runs / (median peak of minimal_start + 19.4 MiB)",
      lambda r: (statistics.median(r.peak_kib("game", 0)) / 1024) /
      (statistics.median(r.peak_kib("minimal", None)) / 1024 + 19.4)),
-    ("memory-minimal", "performance.md: the minimal program peaks at 69.9 MiB",
-     (62.9, 76.9), "69.9 MiB (+-10 %)", "cd BUILD/game; /usr/bin/time -f %M ../bench/minimal_start 800 600",
+    ("memory-minimal", "performance.md: the minimal program's peak resident (absolute)",
+     (69.9, 69.9), "69.9 MiB (12-20 and 01-02)", "cd BUILD/game; /usr/bin/time -f %M ../bench/minimal_start 800 600",
      lambda r: statistics.median(r.peak_kib("minimal", None)) / 1024),
-    ("web", "performance.md, web.md: the page runs at about 0.6x the native frame rate",
-     (0.55, 0.67), "0.61x (+-10 %)", "tools/bench-web.sh ROUNDS: page / native",
+    ("web", "performance.md, web.md: the page's frame rate / the native game's in the level",
+     (0.58, 0.61), "0.61x (12-21, load 80), 0.58x (01-02, load 45)", "tools/bench-web.sh ROUNDS: page / native",
      lambda r: r.web()),
 ]
 
@@ -276,8 +278,13 @@ def show(value):
 
 
 def holds(value, lo, hi):
+    """yes: inside the span the docs record; near: within 10 % of it; no."""
     values = value if isinstance(value, tuple) else (value,)
-    return "yes" if all(lo <= v <= hi for v in values) else "no"
+    if all(lo <= v <= hi for v in values):
+        return "yes"
+    if all(lo * 0.9 <= v <= hi * 1.1 for v in values):
+        return "near"
+    return "no"
 
 
 def main():
