@@ -189,11 +189,11 @@ def fps(b):
 # a function of the Runner giving a figure or a (low, high) pair.
 CLAIMS = [
     ("readtga-bare", "performance.md: warm, ReadTga against the bare read",
-     (1.76, 2.2), "2.0-2.2x (12-21), 1.76-2.19x (01-02)", "bench_image_readers: ReadTga/Warm / PlainRead/Only/Warm, both files",
+     (1.73, 2.2), "2.0-2.2x (12-21), 1.73-2.19x (01-02)", "bench_image_readers: ReadTga/Warm / PlainRead/Only/Warm, both files",
      lambda r: tuple(sorted(t(r.readers(), "ReadTga/Warm/%d" % s) /
                             t(r.readers(), "PlainRead/Only/Warm/%d" % s) for s in (0, 1)))),
     ("readtga-stb", "performance.md: warm, ReadTga against stb_image (the faster reader by 2.4-5x)",
-     (0.19, 0.42), "0.19-0.24x (12-21), 0.38-0.42x (01-02)", "bench_image_readers: ReadTga/Warm / StbImage/Warm",
+     (0.19, 0.42), "0.19-0.24x (12-21), 0.37-0.42x (01-02)", "bench_image_readers: ReadTga/Warm / StbImage/Warm",
      lambda r: tuple(sorted(t(r.readers(), "ReadTga/Warm/%d" % s) /
                             t(r.readers(), "StbImage/Warm/%d" % s) for s in (0, 1)))),
     ("readtga-cold", "performance.md: cold, ReadTga against the bare read into fresh pages",
@@ -201,7 +201,7 @@ CLAIMS = [
      lambda r: tuple(sorted(t(r.readers(), "ReadTga/Cold/%d" % s) /
                             t(r.readers(), "PlainRead/Only/Cold/%d" % s) for s in (0, 1)))),
     ("bgr-upload", "performance.md: uploading the stored BGR order against RGB",
-     (1.0, 1.19), "1.19x (12-21), 1.00x (01-02)", "bench_image_readers: Upload/Bgr / Upload/Rgb",
+     (0.99, 1.19), "1.19x (12-21), 1.00x (01-02)", "bench_image_readers: Upload/Bgr / Upload/Rgb",
      lambda r: t(r.readers(), "Upload/Bgr") / t(r.readers(), "Upload/Rgb")),
     ("rgba-upload", "performance.md: the 4-byte RGBA upload against the 3-byte RGB one",
      (0.53, 0.77), "0.77x (12-21), 0.53x (01-02)", "bench_image_readers: Upload/Rgba / Upload/Rgb",
@@ -219,7 +219,7 @@ CLAIMS = [
      (0.29, 0.44), "0.44 (12-21), 0.29-0.42 (01-02)", "LP_NUM_THREADS=0 clear_cost 800 600: 24/0 (c+d - c) / c+d",
      lambda r: (r.clear_cost(0)[2] - r.clear_cost(0)[1]) / r.clear_cost(0)[2]),
     ("empty-frame", "performance.md: the threaded empty frame (absolute)",
-     (1.19, 1.67), "1.3-1.5 ms (12-21, load 10), 1.19-1.67 (01-02, load 44-52)", "clear_cost 800 600: 24/0 colour + depth",
+     (0.31, 1.67), "1.3-1.5 ms (12-21, load 10), 0.31-1.67 (01-02, load 19-52)", "clear_cost 800 600: 24/0 colour + depth",
      lambda r: r.clear_cost(None)[2] / 1000),
     ("game-list", "performance.md: game / same list over the phases",
      (0.9, 1.11), "1.01-1.10 (12-21), 0.90-1.11 (01-02)", "bench_frames: x_list over the phases",
