@@ -5,6 +5,8 @@
 # round in turn, and their ratio:
 #   tools/bench-web.sh [ROUNDS]        (after ./test.sh, or the tarvel-web target)
 # The native figure is 1000 level frames' wall time, less a run without them.
+# The browser: $CHROMIUM if set, else chromium or chromium-browser on the
+# PATH, passed on as an absolute path (puppeteer-core takes no bare name).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
@@ -15,6 +17,19 @@ page=build/web/tarvel-web
     echo "build the game and the page first (cmake --build build --target tarvel-web)" >&2
     exit 1
 }
+[ -d tests/web/node_modules/puppeteer-core ] || {
+    echo "no puppeteer-core in tests/web/node_modules (npm ci there; tools/install-deps.sh --test does it)" >&2
+    exit 1
+}
+chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
+[ -n "$chromium" ] && chromium=$(command -v "$chromium" || true)
+[ -n "$chromium" ] && [ -x "$chromium" ] || {
+    echo "no chromium found: install Debian's chromium, or set CHROMIUM to the browser's absolute path" >&2
+    exit 1
+}
+case $chromium in /*) ;; *) chromium=$PWD/$chromium ;; esac
+export CHROMIUM=$chromium
+echo "browser: $CHROMIUM"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for frames in 1 1001; do
