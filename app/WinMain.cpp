@@ -65,6 +65,7 @@ void ReadOptionsFile() {
     // as a file that can't be opened.
     FILE* file = plat::OpenReadFile(plat::OptionsFilePath());
     if (!file) {
+        plat::ReportOptionsFileRefused(nullptr);
         plat::MessageBox("Can't Open Options file, reverting to defaults.", "Error");
         return;
     }
@@ -72,10 +73,12 @@ void ReadOptionsFile() {
     int* values[5] = {&g_app.screenWidth, &g_app.screenHeight, &g_app.viewDistance,
                       &g_app.colorBits, &fifth};
     const int result = ScanOptions(file, values);
-    if (result == 0)
+    if (result == 0) {
+        plat::ReportOptionsFileRefused("its first value is not a number");
         plat::MessageBox("Can't Read Options File, reverting to defaults.", "Error");
-    else
+    } else {
         g_app.fullscreen = fifth == 1;
+    }
     std::fclose(file);
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifndef TARVEL_VERSION
 #define TARVEL_VERSION "0.1"
@@ -18,6 +19,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Paths are UTF-8 in the program. std::filesystem's narrow strings are the
+// ANSI code page on Windows, which can't hold every folder's name, so a path
+// is made from and told as UTF-8 explicitly (the same bytes on Linux).
+fs::path PathOf(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 // Where the launcher's lines go: stderr, or, for a program without one, the
 // box shown before the game starts.
@@ -168,7 +180,7 @@ void FindGameFolder(const char* argv0) {
         if (plat::StderrIsTerminal())
             std::fprintf(stderr,
                          "tarvel: no Data/ or options.txt here; playing the game folder %s\n",
-                         chosen.string().c_str());
+                         Utf8Of(chosen).c_str());
         return;
     }
 }
@@ -184,15 +196,16 @@ void FindGameFolderBesideProgram(const char* argv0) {
     if (!folder.empty()) fs::current_path(folder, error);
 }
 
-// Without Data/ the game shows black screens and white boxes: the player is
-// told in plain words what to do, and the game plays on.
-void CheckData() {
+// Without Data/ the game would show black screens and white boxes: the player
+// is told in plain words what to do, and nothing else is shown. False then.
+bool CheckData() {
     std::error_code error;
-    if (fs::is_directory("Data", error)) return;
+    if (fs::is_directory("Data", error)) return true;
     plat::MessageBox("Tarvel can't find its pictures: there is no Data folder beside it. "
                      "Extract the whole folder from the zip, then start tarvel.exe from the "
                      "extracted folder.",
                      "Tarvel");
+    return false;
 }
 
 // What the launcher writes on Err() is shown in one box when the program has
@@ -219,21 +232,29 @@ std::string ChooseOptionsFile(const std::string& given, const char* argv0) {
     if (!IsFolder(fs::current_path(error), InstalledFolder(argv0))) return {};
     const fs::path own = UserOptionsFile();
     if (own.empty() || !fs::exists(own, error)) return {};
-    return own.string();
+    return Utf8Of(own);
 }
 
 // A path the player gave, made absolute before the game changes folder.
 std::string FromStartFolder(const char* path) {
     if (!path) return {};
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return error ? std::string(path) : absolute.string();
+    const fs::path absolute = fs::absolute(PathOf(path), error);
+    return error ? std::string(path) : Utf8Of(absolute);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     KeptLines keptLines;
+    // The words in UTF-8 (plat::launch::Arguments), kept for the whole run.
+    static std::vector<std::string> words;
+    static std::vector<char*> wordPointers;
+    words = plat::launch::Arguments(argc, argv);
+    for (std::string& word : words) wordPointers.push_back(word.data());
+    wordPointers.push_back(nullptr);
+    argc = int(words.size());
+    argv = wordPointers.data();
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
     const bool besideProgram =
         plat::launch::WhereGameFolderIs() == plat::launch::GameFolder::BesideProgram;
@@ -257,7 +278,7 @@ int main(int argc, char** argv) {
     const std::string optionsPath = FromStartFolder(launch.options);
     if (launch.gameDir) {
         std::error_code error;
-        fs::current_path(launch.gameDir, error);
+        fs::current_path(PathOf(launch.gameDir), error);
         if (error) {
             std::fprintf(Err(), "tarvel: can't play the game folder %s: %s\n", launch.gameDir,
                          error.message().c_str());
@@ -269,7 +290,10 @@ int main(int argc, char** argv) {
         FindGameFolder(argv0);
     }
     keptLines.Show();
-    if (besideProgram) CheckData();
+    // A game folder named with --game is played as it is, pictures or not
+    // (the tests play folders without them); one found beside the program
+    // must have its Data/.
+    if (besideProgram && !CheckData() && !launch.gameDir) return 1;
     plat::SetOptionsFilePath(ChooseOptionsFile(optionsPath, argv0).c_str());
     if (recording) plat::BeginRecording();
     static const char instanceToken = 0; // stands for the module handle

@@ -7,8 +7,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace plat::launch {
+
+// The command line's words in UTF-8, the program's first. Windows hands main
+// its words in the ANSI code page, which loses a name outside it (a folder
+// "cjk-日本" becomes "cjk-??"): there they are read again from the system's
+// UTF-16 command line. Elsewhere they are argv's own.
+std::vector<std::string> Arguments(int argc, char** argv);
 
 // The folder the running program's file is in; empty when it can't be told.
 // argv0 (the command line's first word, may be null) is the fallback where

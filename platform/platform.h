@@ -178,6 +178,11 @@ std::FILE* OpenReadFile(const char* path);
 // unless the launcher named another one (the player's own, or --options).
 const char* OptionsFilePath();
 void SetOptionsFilePath(const char* path);
+// The game refused the settings file the launcher named (SetOptionsFilePath
+// with a name): one line on stderr names it, "tarvel: the settings file FILE
+// can't be read: WHY", for the player's box can't. WHY null: why the last
+// OpenReadFile refused its file. Nothing for the game folder's options.txt.
+void ReportOptionsFileRefused(const char* why);
 // True when the error stream is a terminal someone reads.
 bool StderrIsTerminal();
 // A failure the game has no other way of showing: one line on the error

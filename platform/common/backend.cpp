@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace plat {
 
@@ -32,7 +33,13 @@ void AnnounceBox(const char* text, const char* caption) {
     if (!text) text = "";
     if (!caption) caption = "";
     if (rec::g_on) rec::Box(text);
-    std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
+    // The launcher's boxes are captioned with the program's name, which the
+    // line's "tarvel: " says already: "tarvel: TEXT" for them, not
+    // "tarvel: Tarvel: TEXT".
+    if (std::strcmp(caption, "Tarvel") == 0)
+        std::fprintf(stderr, "tarvel: %s\n", text);
+    else
+        std::fprintf(stderr, "tarvel: %s: %s\n", caption, text);
 }
 
 void MessageQueue::Post(MessageType type, int width, int height) {

@@ -32,8 +32,9 @@ void WriteFailureLine(const char* line);
 void ReportFailuref(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Before a message box shows: the recording gets its `box` line, and the text
-// goes to stderr as "tarvel: CAPTION: TEXT" whether or not the box can be
-// shown, so a player at a terminal reads it even when no one sees the box.
+// goes to stderr as "tarvel: CAPTION: TEXT" ("tarvel: TEXT" for the caption
+// "Tarvel", the launcher's) whether or not the box can be shown, so a player
+// at a terminal reads it even when no one sees the box.
 // Null text or caption are empty ones.
 void AnnounceBox(const char* text, const char* caption);
 

@@ -11,6 +11,12 @@ namespace plat::launch {
 
 namespace fs = std::filesystem;
 
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) words.emplace_back(argv[i] ? argv[i] : "");
+    return words;
+}
+
 fs::path ProgramFolder(const char* argv0) {
     std::error_code error;
     fs::path binary = fs::read_symlink("/proc/self/exe", error);

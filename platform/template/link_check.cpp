@@ -29,6 +29,7 @@ int main() {
         reinterpret_cast<const void*>(&OpenReadFile),
         reinterpret_cast<const void*>(&OptionsFilePath),
         reinterpret_cast<const void*>(&SetOptionsFilePath),
+        reinterpret_cast<const void*>(&ReportOptionsFileRefused),
         reinterpret_cast<const void*>(&StderrIsTerminal),
         reinterpret_cast<const void*>(&ReportFailure),
         reinterpret_cast<const void*>(&CreateInputSystem),

@@ -191,8 +191,9 @@ uint32_t TimeGetTime() {
 
 // ---- from platform/common --------------------------------------------------
 //
-// OpenReadFile, OptionsFilePath, SetOptionsFilePath and StderrIsTerminal
-// (files.cpp), the input device calls (input_devices.cpp, through the hooks
-// above) and the recording calls (recorder.cpp) need no code of a backend's.
+// OpenReadFile, OptionsFilePath, SetOptionsFilePath,
+// ReportOptionsFileRefused and StderrIsTerminal (files.cpp), the input device calls
+// (input_devices.cpp, through the hooks above) and the recording calls (recorder.cpp) need no code
+// of a backend's.
 
 } // namespace plat

@@ -4,9 +4,9 @@
 // C runtime's stderr has no file behind it. The launcher's lines then go to a
 // pipe of this process instead, read back and shown in one box before the
 // game starts (they are a few hundred bytes, far from filling it).
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+#include "platform/common/utf8_win32.h"
+
+#include <shellapi.h>
 
 #include "platform/launcher.h"
 
@@ -38,6 +38,21 @@ std::filesystem::path ProgramFile() {
     return {};
 }
 } // namespace
+
+// The wide command line split as the C runtime splits it (CommandLineToArgvW
+// follows the same quoting rules); argv as it is if that fails.
+std::vector<std::string> Arguments(int argc, char** argv) {
+    int count = 0;
+    if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::vector<std::string> utf8;
+        for (int i = 0; i < count; ++i) utf8.push_back(win32::Utf8(words[i]));
+        LocalFree(words);
+        if (count == argc) return utf8;
+    }
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) words.emplace_back(argv[i] ? argv[i] : "");
+    return words;
+}
 
 // The program's file names itself (GetModuleFileNameW), so argv0 is not
 // needed.

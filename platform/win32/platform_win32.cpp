@@ -27,7 +27,10 @@
 //     messages, not the keyboard device. While recording, each pass reads
 //     both devices once as it begins (the state the recorder writes), every
 //     read of the pass answers that snapshot, and GetKeyState answers the
-//     camera's keys from the same keyboard snapshot, as the replay does.
+//     camera's keys from the same keyboard snapshot through the keyboard's
+//     layout (MapVirtualKeyW), as ::GetKeyState does: W is the layout's W
+//     wherever it sits. The recording holds each of those keys at the
+//     position the replay reads it from, so it replays what the game got.
 //     Foreground changes come from WM_ACTIVATEAPP.
 // Doesn't support: more than the primary display; a swap interval (none is
 // set, so the loop runs unthrottled); console signals (a GUI program has no
@@ -115,13 +118,14 @@ namespace {
 // Button transitions DirectInput keeps between two reads of the mouse.
 constexpr DWORD kMouseBufferSize = 64;
 
-// What every read of a recorded pass answers: the devices' results and the
-// mouse's snapshot (the keys are the feed's).
+// What every read of a recorded pass answers: the devices' results and
+// snapshots.
 struct Snapshot {
     bool taken = false; // a pass is under way and its reads answer from here
     int keyboardResult = InputFailed;
     int mouseResult = InputFailed;
     MouseState mouse;
+    uint8_t keys[kKeyboardStateSize] = {}; // the keyboard's, as DirectInput gave them
 };
 
 // The backend's state: one instance, g_win.
@@ -181,13 +185,29 @@ int InputCode(HRESULT result) {
 
 // ---- the pass's snapshot, while recording ------------------------------------------
 
+int ScanCodeOfVirtualKey(int virtualKey);
+int LayoutScanCode(int virtualKey);
+// The keys the camera reads by their key state.
+constexpr int kCameraKeys[8] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_W, VK_A, VK_S, VK_D};
+
 // Reads through the layer's own GetDeviceState while no snapshot is taken.
 void TakeSnapshot() {
     g_win.snapshot.taken = false;
     uint8_t keys[kKeyboardStateSize];
     g_win.snapshot.keyboardResult =
         g_win.keyboard ? GetDeviceState(g_win.keyboard, sizeof keys, keys) : InputFailed;
-    if (g_win.snapshot.keyboardResult >= 0) std::memcpy(g_win.feed.keys, keys, sizeof keys);
+    if (g_win.snapshot.keyboardResult >= 0) {
+        // The game's reads get the keys as DirectInput gave them; the feed
+        // (what the recording holds) has the camera's keys at the positions
+        // the replay reads them from, each as GetKeyState answers it below.
+        std::memcpy(g_win.snapshot.keys, keys, sizeof keys);
+        std::memcpy(g_win.feed.keys, keys, sizeof keys);
+        for (int virtualKey : kCameraKeys) {
+            const int code = LayoutScanCode(virtualKey);
+            g_win.feed.keys[ScanCodeOfVirtualKey(virtualKey)] =
+                code >= 0 && (keys[code] & 0x80) ? 0x80 : 0;
+        }
+    }
     MouseState mouse;
     g_win.snapshot.mouseResult =
         g_win.mouse ? GetDeviceState(g_win.mouse, int(sizeof mouse), &mouse) : InputFailed;
@@ -206,14 +226,15 @@ int SnapshotRead(InputDevice* device, int size, void* data) {
     if (size != (keyboard ? kKeyboardStateSize : int(sizeof(MouseState))))
         result = InputFailed;
     else if (result >= 0)
-        std::memcpy(data,
-                    keyboard ? static_cast<const void*>(g_win.feed.keys) : &g_win.snapshot.mouse,
-                    size_t(size));
+        std::memcpy(
+            data, keyboard ? static_cast<const void*>(g_win.snapshot.keys) : &g_win.snapshot.mouse,
+            size_t(size));
     rec::DeviceRead(keyboard, result);
     return result;
 }
 
-// The virtual keys the game reads, from the keyboard snapshot's scan codes.
+// The virtual keys the game reads, at their keys' positions on a US keyboard:
+// where the replay's key state reads them.
 int ScanCodeOfVirtualKey(int virtualKey) {
     switch (virtualKey) {
     case VK_UP:
@@ -235,6 +256,18 @@ int ScanCodeOfVirtualKey(int virtualKey) {
     default:
         return -1;
     }
+}
+
+// The key the keyboard's layout gives a virtual key, as a DirectInput scan
+// code: the letters where the layout puts them (W is at US Z on AZERTY), so a
+// recorded pass answers GetKeyState as the system does when nothing records.
+// The arrows sit at one place on every layout.
+int LayoutScanCode(int virtualKey) {
+    if (virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_LEFT ||
+        virtualKey == VK_RIGHT)
+        return ScanCodeOfVirtualKey(virtualKey);
+    const UINT code = MapVirtualKeyW(UINT(virtualKey), MAPVK_VK_TO_VSC);
+    return code > 0 && code < 0x80 ? int(code) : ScanCodeOfVirtualKey(virtualKey);
 }
 
 } // namespace
@@ -449,8 +482,9 @@ void GetCursorPos(int* x, int* y) {
 
 int16_t GetKeyState(int virtualKey) {
     if (rec::g_on && g_win.snapshot.taken) {
-        const int code = ScanCodeOfVirtualKey(virtualKey);
-        return code >= 0 && (g_win.feed.keys[code] & 0x80) ? int16_t(0xFF80) : int16_t(0);
+        // The key the layout gives this letter, as ::GetKeyState goes by.
+        const int code = LayoutScanCode(virtualKey);
+        return code >= 0 && (g_win.snapshot.keys[code] & 0x80) ? int16_t(0xFF80) : int16_t(0);
     }
     return int16_t(::GetKeyState(virtualKey));
 }

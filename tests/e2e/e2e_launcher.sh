@@ -12,6 +12,10 @@
 #     (~/.config/tarvel, or under XDG_CONFIG_HOME) is read for the installed
 #     folder only, --options FILE before it; a folder with only an
 #     options.txt plays that folder and reports its missing pictures;
+#   - a player's own file or an --options FILE the game refuses (missing, a
+#     folder, a FIFO, unreadable, no number first): the game's "Error" box,
+#     then 640 x 480, and one stderr line before the box's naming the file
+#     and why;
 #   - the window's WM_CLASS is the desktop entry's StartupWMClass;
 #   - an unreachable display and SDL's offscreen driver each end with 1 and
 #     one stderr line.
@@ -20,7 +24,7 @@ tarvel=$1
 game_dir=$2
 source "$(dirname "$0")/lib.sh"
 
-e2e_require Xvfb xwininfo xdpyinfo xprop cmake script
+e2e_require Xvfb xwininfo xdpyinfo xprop xdotool cmake script
 e2e_require_data "$game_dir"
 tarvel=$(realpath "$tarvel")
 build=$(dirname "$tarvel")
@@ -147,6 +151,46 @@ done
     e2e_fail "a file was written in the settings folders: $(find "$home/.config" "$E2E_WORK/xdg")"
 echo "ok: the desktop entry from a home with Data/, a player's own options.txt (fullscreen"
 echo "    800x600, XDG_CONFIG_HOME), not for the build tree, --options before it; nothing written"
+
+# Settings files the game refuses: the box can't say which file, one line
+# before it does. Each case: LABEL, the start folder, the line's file and
+# why, the box's text, then the command (run with HOME=$bad_home).
+bad_home=$E2E_WORK/bad-home
+mkdir -p "$bad_home/.config/tarvel" "$E2E_WORK/xdg-folder/tarvel/options.txt"
+echo "abc 800 600" >"$bad_home/.config/tarvel/options.txt"
+start=$(cd "$elsewhere" && pwd -P)
+mkfifo "$start/fifo.txt"
+echo "800 600 200 24 0" >"$start/unreadable.txt"
+chmod 000 "$start/unreadable.txt"
+cant_open="Can't Open Options file, reverting to defaults."
+refused_cases=(
+    "player's file, no number|$bad_home|$bad_home/.config/tarvel/options.txt|its first value is not a number|Can't Read Options File, reverting to defaults.|${desktop_exec[*]}"
+    "player's file a folder|$home|$E2E_WORK/xdg-folder/tarvel/options.txt|Is a directory|$cant_open|env XDG_CONFIG_HOME=$E2E_WORK/xdg-folder ${desktop_exec[*]}"
+    "--options missing|$start|$start/missing.txt|No such file or directory|$cant_open|$tarvel --options missing.txt"
+    "--options a FIFO|$start|$start/fifo.txt|not a regular file|$cant_open|$tarvel --options fifo.txt"
+)
+# Root reads any file: the unreadable case only where permissions hold.
+[ -r "$start/unreadable.txt" ] ||
+    refused_cases+=("--options unreadable|$start|$start/unreadable.txt|Permission denied|$cant_open|$tarvel --options=unreadable.txt")
+for case in "${refused_cases[@]}"; do
+    IFS='|' read -r label from file why box command <<<"$case"
+    read -r -a words <<<"$command"
+    E2E_GAMES=$((E2E_GAMES + 1))
+    E2E_GAME_ERR=$E2E_WORK/game-$E2E_GAMES.err
+    (cd "$from" && exec env -u XDG_CONFIG_HOME HOME="$bad_home" "${words[@]}" 2>"$E2E_GAME_ERR") &
+    E2E_GAME_PID=$!
+    E2E_PIDS+=("$E2E_GAME_PID")
+    e2e_wait_window Error || e2e_fail "$label: no 'Error' box"
+    e2e_press_ok
+    e2e_wait_window || e2e_fail "$label: no window after the box"
+    read -r x y w h < <(e2e_geometry "Tarvel v0.1")
+    [ "${w}x$h" = 640x480 ] || e2e_fail "$label: window ${w}x$h, wanted the defaults' 640x480"
+    e2e_close_game
+    want="tarvel: the settings file $file can't be read: $why"$'\n'"tarvel: Error: $box"
+    [ "$(cat "$E2E_GAME_ERR")" = "$want" ] || e2e_fail "$label: stderr '$(cat "$E2E_GAME_ERR")', wanted '$want'"
+done
+rm -f "$start/fifo.txt" "$start/unreadable.txt"
+echo "ok: ${#refused_cases[@]} refused settings files: the 'Error' box, 640x480, one line naming the file and why"
 
 # A folder with only an options.txt is the game folder: its size, its pictures
 # missing, one line each, and nothing says another folder is played.

@@ -17,15 +17,18 @@
 #   - fullscreen at a size the screen lacks: the "Display Mode Not Compatible"
 #     box, OK, exit 0; at the screen's own size: a 1024 x 768 popup at (0, 0);
 #   - tarvel.exe copied alone: the "Tarvel" box saying to extract the whole
-#     folder, then the game plays on (the "Error" box of options.txt, then
-#     640 x 480) and closes with 0;
+#     folder is all it shows, then exit 1 with the box's one line;
 #   - started from another folder with a stray argument (a shortcut's): the
 #     folder beside tarvel.exe is played, the argument ignored;
 #   - started as from Explorer (no console): an unknown option's lines in
 #     one "Tarvel" box, then exit 2; --game= likewise, the box naming the
 #     empty value first;
-#   - a recording made with --record (over an older file) replays with the
-#     Linux tarvel-replay to the window's last frame (outside the FPS line);
+#   - a recording made with --record (a relative name, over an older file, in
+#     a folder "cjk-日本" outside the ANSI code page) replays with the Linux
+#     tarvel-replay to the window's last frame (outside the FPS line);
+#   - --record into a folder that isn't there and an --options FILE that
+#     isn't there: a line each naming the cause as Linux does, the "Error"
+#     box, then the game plays;
 #   - a 640 x 0 and a 0 x 0 window: the system's answer is played, and closes
 #     with 0; or, if it makes no window, exit 1 with one line;
 #   - each box and each unshowable failure leaves its line on stderr, a clean
@@ -103,7 +106,7 @@ if command -v "$objdump" >/dev/null; then
     dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
     for dll in $dlls; do
         case $dll in
-        KERNEL32.DLL | USER32.DLL | GDI32.DLL | OPENGL32.DLL | GLU32.DLL | DINPUT8.DLL | WINMM.DLL | MSVCRT.DLL) ;;
+        KERNEL32.DLL | USER32.DLL | GDI32.DLL | SHELL32.DLL | OPENGL32.DLL | GLU32.DLL | DINPUT8.DLL | WINMM.DLL | MSVCRT.DLL) ;;
         *) e2e_fail "tarvel.exe needs $dll, which a Windows machine doesn't have (all: $dlls)" ;;
         esac
     done
@@ -275,25 +278,17 @@ box_up && e2e_fail "fullscreen at the screen's size: a message box"
 e2e_close_game
 echo "ok: fullscreen at the screen's 1024x768: a popup at (0,0), closed with 0"
 
-# 4. tarvel.exe copied out on its own: the plain-words box, then the game as
-# without its files (the box of options.txt, 640 x 480, every picture's line).
+# 4. tarvel.exe copied out on its own: the plain-words box is all there is
+# (nothing of the game could be seen without its pictures), then exit 1.
 mkdir -p "$E2E_WORK/alone"
 cp "$exe" "$E2E_WORK/alone/"
 e2e_start_game "$(make_runner tarvel-alone "$E2E_WORK/alone/tarvel.exe")" "$E2E_WORK/alone"
 dismiss_box "no Data/" Tarvel
-dismiss_box "no Data/, no options.txt"
-e2e_wait_window || e2e_fail "no Data/: no game window after the boxes"
-settle_window "640 480" || e2e_fail "no Data/: client area ${geo_w}x$geo_h, wanted 640x480"
-e2e_close_game
-tr -d '\r' <"$E2E_WORK/alone/stderr.txt" >"$E2E_WORK/alone.err"
-want="tarvel: Tarvel: Tarvel can't find its pictures: there is no Data folder beside it. Extract the whole folder from the zip, then start tarvel.exe from the extracted folder."
-[ "$(sed -n 1p "$E2E_WORK/alone.err")" = "$want" ] ||
-    e2e_fail "no Data/: the first line is '$(sed -n 1p "$E2E_WORK/alone.err")'"
-[ "$(sed -n 2p "$E2E_WORK/alone.err")" = "tarvel: Error: Can't Open Options file, reverting to defaults." ] ||
-    e2e_fail "no Data/: the second line is '$(sed -n 2p "$E2E_WORK/alone.err")'"
-grep -v '^tarvel: ERROR : \[Data/.*\] File Not Found!$' <(tail -n +3 "$E2E_WORK/alone.err") &&
-    e2e_fail "no Data/: other lines than the pictures'"
-echo "ok: tarvel.exe alone: the 'Tarvel' box to extract the whole folder, then it plays on at 640x480"
+e2e_expect_exit "no Data/" 1
+box_up && e2e_fail "no Data/: an 'Error' box after the 'Tarvel' one"
+xwininfo -name "Tarvel v0.1" >/dev/null 2>&1 && e2e_fail "no Data/: a game window"
+expect_line "$E2E_WORK/alone" "tarvel: Tarvel can't find its pictures: there is no Data folder beside it. Extract the whole folder from the zip, then start tarvel.exe from the extracted folder."
+echo "ok: tarvel.exe alone: only the 'Tarvel' box to extract the whole folder, one line, exit 1"
 
 # 5. A shortcut's start: another folder and an argument. The folder beside
 # tarvel.exe is played (its 800 x 600 and its pictures), the argument ignored.
@@ -332,9 +327,24 @@ case $boxes in
 esac
 echo "ok: started without a console, --game=: one 'Tarvel' box naming the empty value, exit 2"
 
-# 7. A recording under Wine, replayed on Linux to the window's last frame.
-# The file is there already: the recording takes its place.
-folder=$(e2e_game_folder record "800 600 200 24 0" "$game_dir")
+# 6c. --record into a folder that isn't there, --options FILE that isn't:
+# each cause in Linux's words, then the game's box, and the game plays.
+folder=$(e2e_game_folder missing-names "800 600 200 24 0" "$game_dir")
+e2e_start_game "$runner" "$folder" --record nowhere/wine.replay --options missing.txt
+dismiss_box "missing names"
+e2e_wait_window || e2e_fail "missing names: no game window after the box"
+e2e_close_game
+tr -d '\r' <"$folder/stderr.txt" >"$E2E_WORK/missing-names.err"
+[ "$(sed -n 1p "$E2E_WORK/missing-names.err")" = "tarvel: can't record to nowhere/wine.replay: No such file or directory" ] &&
+    grep -qxE "tarvel: the settings file [A-Z]:.*[\\]missing-names[\\]missing\\.txt can't be read: No such file or directory" <(sed -n 2p "$E2E_WORK/missing-names.err") &&
+    [ "$(sed -n '3,$p' "$E2E_WORK/missing-names.err")" = "tarvel: Error: Can't Open Options file, reverting to defaults." ] ||
+    e2e_fail "missing names: stderr '$(cat "$E2E_WORK/missing-names.err")'"
+echo "ok: --record into a missing folder, a missing --options FILE: 'No such file or directory' each, the box, the game"
+
+# 7. A recording under Wine, replayed on Linux to the window's last frame,
+# made in a folder whose name the ANSI code page can't hold, by a relative
+# name. The file is there already: the recording takes its place.
+folder=$(e2e_game_folder "record-cjk-日本" "800 600 200 24 0" "$game_dir")
 echo "an older recording" >"$folder/wine.replay"
 e2e_start_game "$runner" "$folder" --record wine.replay
 e2e_wait_window || e2e_fail "--record: no window"
