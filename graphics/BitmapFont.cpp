@@ -58,11 +58,24 @@ void BitmapFont::Build(const char* path, int glyphWidth, int glyphHeight, int wi
 
 void BitmapFont::Print(int x, int y, const char* format, ...) {
     if (!format) return;
-
     va_list args;
     va_start(args, format);
-    const int formatted = std::vsnprintf(text, sizeof text, format, args);
+    PrintFormatted(x, y, nullptr, format, args);
     va_end(args);
+}
+
+void BitmapFont::PrintTinted(int x, int y, float r, float g, float b, const char* format, ...) {
+    if (!format) return;
+    const float tint[3] = {r, g, b};
+    va_list args;
+    va_start(args, format);
+    PrintFormatted(x, y, tint, format, args);
+    va_end(args);
+}
+
+void BitmapFont::PrintFormatted(int x, int y, const float* tint, const char* format,
+                                std::va_list args) {
+    const int formatted = std::vsnprintf(text, sizeof text, format, args);
     // vsnprintf reports the untruncated length; the buffer holds at most 255.
     int length = formatted < 0 ? 0 : formatted;
     if (length > int(sizeof text) - 1) length = int(sizeof text) - 1;
@@ -70,7 +83,10 @@ void BitmapFont::Print(int x, int y, const char* format, ...) {
     // Without lists of our own, the bytes would name lists that are not ours.
     if (listBase == 0) length = 0;
 
+    // One push for the tint and the lists alike: Mesa's pop of a push nested
+    // inside another loses a colour set between the two.
     glPushAttrib(GL_CURRENT_BIT);
+    if (tint) glColor4f(tint[0], tint[1], tint[2], 1.0f);
     glDisable(GL_LIGHTING);
     // Additive: each texel adds its colour, weighted by its alpha.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

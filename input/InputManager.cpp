@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 namespace {
 
 // Keyboard and mouse, opened in this order: in.openedSteps counts the steps
@@ -83,6 +85,7 @@ bool InputManager::Poll() {
     previousCursorY = cursorY;
     plat::GetCursorPos(&cursorX, &cursorY);
     for (int b = 0; b < 3; ++b) previousButtons[b] = mouseState.rgbButtons[b] >> 7;
+    std::memcpy(previousKeyboardState, keyboardState, sizeof keyboardState);
 
     // What Init could not open (the window was behind when the game started,
     // say, so the keyboard's Acquire failed and the mouse was never made) is
@@ -119,6 +122,14 @@ ButtonState InputManager::MouseButtonState(int button) {
     if (button < 0 || button > 2) return Up; // only three buttons are tracked
     const bool down = mouseState.rgbButtons[button] & 0x80;
     const bool was = previousButtons[button] != 0;
+    if (down) return was ? Held : Pressed;
+    return was ? Released : Up;
+}
+
+ButtonState InputManager::KeyState(int key) {
+    if (key < 0 || key >= plat::kKeyboardStateSize) return Up;
+    const bool down = keyboardState[key] & 0x80;
+    const bool was = previousKeyboardState[key] & 0x80;
     if (down) return was ? Held : Pressed;
     return was ? Released : Up;
 }

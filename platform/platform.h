@@ -50,7 +50,9 @@
 //     when the window loses the foreground; the mouse's buttons keep every
 //     transition since the last read and hand them out one a read, in order
 //     (16 a button at most, the oldest pairs dropped first), so a click
-//     shorter than a frame reads down in one read and up in the next
+//     shorter than a frame reads down in one read and up in the next; the
+//     keyboard's keys do the same (16 transitions a key), while GetKeyState
+//     says what is down now
 //   - opening a regular file for reading without ever waiting
 //   - one line on the error stream for a failure the game can't show
 // Doesn't support:
@@ -224,6 +226,7 @@ constexpr int kKeyboardStateSize = 256;
 enum KeyCode : int {
     KEY_ESCAPE = 0x01,
     KEY_W = 0x11,
+    KEY_ENTER = 0x1C,
     KEY_A = 0x1E,
     KEY_S = 0x1F,
     KEY_D = 0x20,

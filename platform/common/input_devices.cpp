@@ -43,11 +43,13 @@ void FeedMotion(int32_t dx, int32_t dy, int32_t dz) {
 }
 
 void FeedKey(int scanCode, bool down) {
-    if (scanCode >= 0 && scanCode < kKeyboardStateSize) g_feed.keys[scanCode] = down ? 0x80 : 0;
+    if (!g_feed.keyQueue.Change(scanCode, down)) return; // out of range, or no change
+    g_feed.keys[scanCode] = down ? 0x80 : 0;
+    if (rec::g_on) rec::Key(scanCode, down);
 }
 
 void FeedReleaseAll() {
-    std::memset(g_feed.keys, 0, sizeof g_feed.keys);
+    for (int code = 0; code < kKeyboardStateSize; ++code) FeedKey(code, false);
     for (int button = 0; button < ButtonQueue::kButtons; ++button)
         g_feed.buttonQueue.Change(button, false);
 }
@@ -157,7 +159,10 @@ int Acquire(InputDevice* device) {
         return InputFailed;
     BackendPumpInput();
     if (!g_feed.foreground) return InputNotForeground;
-    if (!device->acquired && !keyboard) {
+    if (!device->acquired && keyboard) {
+        // Acquired afresh: the keys start from those down now.
+        g_feed.keyQueue.Settle();
+    } else if (!device->acquired) {
         // Acquired afresh: the motion and the buttons start from now, with no
         // history from while the device was away.
         g_feed.motionX = g_feed.motionY = g_feed.motionZ = 0;
@@ -183,7 +188,8 @@ int ReadDevice(InputDevice* device, int size, void* data) {
     if (!device->acquired) return InputLost;
     if (Fails(keyboard ? DeviceStep::KeyboardRead : DeviceStep::MouseRead)) return InputFailed;
     if (keyboard) {
-        std::memcpy(data, g_feed.keys, kKeyboardStateSize);
+        g_feed.keyQueue.Take(g_feed.shownKeys); // one transition a key, oldest first
+        std::memcpy(data, g_feed.shownKeys, kKeyboardStateSize);
     } else {
         MouseState state;
         state.lX = g_feed.motionX;

@@ -11,7 +11,9 @@
 namespace plat {
 
 struct InputFeed {
-    uint8_t keys[kKeyboardStateSize] = {};         // by PC scan code, 0x80 while down
+    uint8_t keys[kKeyboardStateSize] = {};         // by PC scan code, 0x80 while down now
+    KeyQueue keyQueue;                             // key transitions not read yet, in order
+    uint8_t shownKeys[kKeyboardStateSize] = {};    // as the keyboard's last read handed them out
     ButtonQueue buttonQueue;                       // transitions not read yet, in order
     uint8_t buttons[4] = {};                       // as the mouse's last read handed them out
     int32_t motionX = 0, motionY = 0, motionZ = 0; // since the mouse was last read
@@ -22,7 +24,10 @@ InputFeed& Feed();
 // A backend's events into the feed: a button's transition (a button outside
 // 0..3 is ignored), motion along x, y and the wheel, a key by PC scan code
 // (outside 0..255 ignored), and every key and button let go at once (input
-// held while the window goes away would stay down).
+// held while the window goes away would stay down). A key's transitions are
+// queued as the buttons' are: each read of the keyboard hands out one a key,
+// oldest first, while `keys` (and the key state) says what is down now; each
+// transition goes to the recorder as it comes.
 void FeedButton(int button, bool down);
 void FeedMotion(int32_t dx, int32_t dy, int32_t dz);
 void FeedKey(int scanCode, bool down);

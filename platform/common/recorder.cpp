@@ -80,6 +80,7 @@ struct State {
     uint32_t lastTime = 0;
     bool foreground = true; // as last written
     std::string pending;    // messages, focus changes, start-up lines: before the next pass
+    std::string keyLines;   // the key transitions since the last pass written, in order
     int idleCount = 0;      // the run of clock-only passes not written yet
     uint32_t idleFirst = 0, idleLast = 0;
     uint32_t lastFlush = 0;
@@ -274,6 +275,8 @@ void WriteChanges() {
     for (int b = 0; b < 4; ++b)
         if ((now.buttons[b] & 0x80) != (was.buttons[b] & 0x80))
             Put("%s %s\n", now.buttons[b] & 0x80 ? "press" : "release", kButtonNames[b]);
+    Append(s.keyLines);
+    s.keyLines.clear();
     if (std::memcmp(now.keys, was.keys, kKeyboardStateSize) != 0) {
         for (int code = 0; code < kKeyboardStateSize; ++code) {
             if ((now.keys[code] & 0x80) == (was.keys[code] & 0x80)) continue;
@@ -309,7 +312,7 @@ void EndPass() {
     for (int i = 1; i < s.timeCount; ++i) readsAgree = readsAgree && s.times[i] == s.times[0];
     // Clock reads of one pass that disagree matter while a key moves the
     // camera by its own clock; otherwise only what the first read says does.
-    if (s.pending.empty() && SameState(s.pass, s.written) &&
+    if (s.pending.empty() && s.keyLines.empty() && SameState(s.pass, s.written) &&
         (readsAgree || !KeyStateKeyDown(s.pass))) {
         // Only the clock moved: part of a run.
         if (s.idleCount > 0 && t - s.idleFirst >= kIdleRunMs) {
@@ -422,6 +425,24 @@ void Focus(bool foreground) {
     if (foreground == s.foreground) return;
     s.foreground = foreground;
     Later("focus %s\n", foreground ? "on" : "off");
+}
+
+// Every transition, in order, before the pass that follows it: the replay
+// feeds them to its own key queue, so its reads hand them out one a pass as
+// the game's did, and its key state says what was down at the pass. The
+// replay's keys are then as written: the pass's own comparison finds nothing
+// more to say (it writes only keys that were down before the recording began).
+void Key(int scanCode, bool down) {
+    if (scanCode < 0 || scanCode >= kKeyboardStateSize) return;
+    Between();
+    State& s = S();
+    const char* name = KeyName(scanCode);
+    const char* way = down ? "down" : "up";
+    char line[32];
+    const int length = name ? std::snprintf(line, sizeof line, "key %s %s\n", name, way)
+                            : std::snprintf(line, sizeof line, "key %d %s\n", scanCode, way);
+    s.keyLines.append(line, size_t(length));
+    s.written.keys[scanCode] = down ? 0x80 : 0;
 }
 
 void DeviceRead(bool keyboard, int result) {
@@ -568,6 +589,7 @@ bool BeginRecording() {
     s.lastTime = s.lastFlush = 0;
     s.foreground = true;
     s.pending.clear();
+    s.keyLines.clear();
     s.idleCount = 0;
     rec::g_on = true;
     if (!s.atExit) {

@@ -19,7 +19,9 @@
 //     `box` (each message box, answered at once by the replay);
 //   - per pass: the state that changed since the pass before (`move`,
 //     `press`/`release`, `key`, `focus`, `fail` for a device read that
-//     failed), the messages taken before it (`resize`, `paint`, `close`), and
+//     failed; on a backend that queues key transitions, `key` lines are each
+//     transition in the order it came, several for one key when a press was
+//     shorter than a pass), the messages taken before it (`resize`, `paint`, `close`), and
 //     `pass T [T2 ...]`: the millisecond counter as each read of the pass
 //     answered it (one value when all reads agreed);
 //   - passes in which nothing but the clock changed are not written one by
@@ -39,6 +41,7 @@ void Taken(const Message& message);         // PeekMessage handed a message up
 void PassBegins();                          // PeekMessage found the queue empty
 void Focus(bool foreground);                // the window gained or lost the foreground
 void DeviceRead(bool keyboard, int result); // a GetDeviceState answer
+void Key(int scanCode, bool down);          // a key's transition came into the key queue
 void Box(const char* text);                 // a message box is about to show
 void WindowMade(int width, int height, WindowStyle style);
 void DisplayRead(const DisplayMode& mode); // GetCurrentDisplayMode's answer

@@ -2,7 +2,8 @@
 //
 // Supports: every call in platform.h, driven by platform/script/script.h - a manual
 // millisecond clock, the pointer, buttons, keys and foreground set by the
-// script, window messages queued by the script, a configurable list of display
+// script (each key's and button's transitions queued for the reads, so a
+// press can be shorter than a pass), window messages queued by the script, a configurable list of display
 // modes, a fault at every step that can fail, and a real Mesa OpenGL context
 // on SDL's offscreen video driver (no display needed). It feeds the recorder
 // (platform/common/recorder.h) as the SDL backend does, so recordings can be tested

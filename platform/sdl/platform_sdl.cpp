@@ -8,7 +8,7 @@
 // pointer position counted from the window's outer top-left corner (from the
 // window's own motion events while the pointer is over it), the keyboard and
 // the mouse buttons as snapshot devices that follow the window's input focus
-// (every button transition is kept until a read hands it out), and a steady
+// (every button and key transition is kept until a read hands it out), and a steady
 // millisecond clock. Events are taken from SDL only
 // in PeekMessage, so every read of one pass of the loop sees the same moment;
 // what the game reads is handed to the recorder (platform/common/recorder.h) when

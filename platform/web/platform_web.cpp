@@ -14,7 +14,8 @@
 // box; the system cursor's counter as the canvas's CSS cursor; a millisecond
 // counter from performance.now(), counted from the program's start plus 60000
 // as in the other backends; the mouse buttons' transitions kept between two
-// reads (platform/common/button_queue.h), so a click shorter than a frame is seen;
+// reads (platform/common/button_queue.h), so a click shorter than a frame is seen,
+// and the keys' the same way from the key callback;
 // files from the preloaded game folder (options.txt and Data/ at the root of
 // the page's file system); every message-box text and failure the game can't
 // show on the console's error stream, "tarvel: ..."; recording into the

@@ -10,7 +10,9 @@
 // the system cursor's own display counter (ShowCursor), GetCursorPos and
 // GetKeyState, timeGetTime counted from the program's start, and the
 // DirectInput 8 system keyboard and mouse with the standard data formats and
-// the cooperative levels the game asks for (foreground, non-exclusive), and a
+// the cooperative levels the game asks for (foreground, non-exclusive; the
+// mouse's buttons from buffered data, the keyboard as an immediate snapshot, so
+// a key press between two reads is not queued here), and a
 // line "tarvel: ..." on stderr for each message box and each failure the game
 // can't show (a window or an OpenGL context that can't be made). Any window
 // size is handed to the system (AdjustWindowRect, CreateWindowExA), which

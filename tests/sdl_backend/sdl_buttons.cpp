@@ -7,11 +7,13 @@
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
 
 plat::InputDevice* g_mouse = nullptr;
+plat::InputDevice* g_keyboard = nullptr;
 
 // What the loop does between two passes: every pending message taken (the
 // backend takes SDL's events there).
@@ -28,6 +30,22 @@ void Push(Uint8 sdlButton, bool down) {
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void PushKey(SDL_Scancode code, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// One pass's read of the keyboard.
+std::array<uint8_t, plat::kKeyboardStateSize> ReadKeys() {
+    Pump();
+    std::array<uint8_t, plat::kKeyboardStateSize> keys{};
+    EXPECT_EQ(plat::GetDeviceState(g_keyboard, int(keys.size()), keys.data()), plat::InputOk);
+    return keys;
 }
 
 // One pass's read of the mouse.
@@ -51,8 +69,15 @@ protected:
                                             plat::CoopNonExclusive | plat::CoopForeground),
                   plat::InputOk);
         ASSERT_EQ(plat::SetDataFormat(g_mouse, plat::DataFormat::Mouse), plat::InputOk);
+        ASSERT_EQ(plat::CreateDevice(system, plat::DeviceKind::Keyboard, &g_keyboard),
+                  plat::InputOk);
+        ASSERT_EQ(plat::SetDataFormat(g_keyboard, plat::DataFormat::Keyboard), plat::InputOk);
+        ASSERT_EQ(plat::SetCooperativeLevel(g_keyboard, window,
+                                            plat::CoopNonExclusive | plat::CoopForeground),
+                  plat::InputOk);
         Pump();
         ASSERT_EQ(plat::Acquire(g_mouse), plat::InputOk);
+        ASSERT_EQ(plat::Acquire(g_keyboard), plat::InputOk);
     }
 };
 
@@ -78,6 +103,33 @@ TEST_F(SdlButtons, TransitionsBetweenReadsAreHandedOutOneARead) {
                 });
             EXPECT_EQ(seen, c.reads) << c.name << ", SDL button " << int(button.sdl);
         }
+}
+
+// SDL's key events queue the same way: a press and a release between two
+// reads of the keyboard read down, then up; the key state says up already.
+TEST_F(SdlButtons, KeyTransitionsBetweenReadsAreHandedOutOneARead) {
+    for (const button_cases::Case& c : button_cases::Table()) {
+        PushKey(SDL_SCANCODE_W, false);
+        PushKey(SDL_SCANCODE_ESCAPE, false);
+        while (ReadKeys()[plat::KEY_W]) {
+        }
+        const std::string seen = button_cases::Play(
+            c, [&](bool down) { PushKey(SDL_SCANCODE_W, down); },
+            [&] {
+                const auto keys = ReadKeys();
+                EXPECT_EQ(keys[plat::KEY_ESCAPE], 0) << c.name;
+                return (keys[plat::KEY_W] & 0x80) != 0;
+            });
+        EXPECT_EQ(seen, c.reads) << c.name;
+    }
+    PushKey(SDL_SCANCODE_W, false);
+    while (ReadKeys()[plat::KEY_W]) {
+    }
+    PushKey(SDL_SCANCODE_W, true);
+    PushKey(SDL_SCANCODE_W, false);
+    EXPECT_EQ(ReadKeys()[plat::KEY_W], 0x80);
+    EXPECT_EQ(plat::GetKeyState(plat::VK_W) & 0x80, 0);
+    EXPECT_EQ(ReadKeys()[plat::KEY_W], 0);
 }
 
 } // namespace

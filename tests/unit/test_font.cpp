@@ -36,8 +36,8 @@ Rgba CellColor(int column, int row, bool topLeft) {
 }
 
 // A 256 x 128 32-bit sheet of 16 x 8 cells of 16 x 16 texels, rows stored
-// bottom first.
-void WriteSheet(const std::string& path) {
+// bottom first; every texel white when `white`.
+void WriteSheet(const std::string& path, bool white = false) {
     const int width = 256, height = 128;
     std::vector<uint8_t> bytes(18, 0);
     bytes[2] = 2;
@@ -48,7 +48,8 @@ void WriteSheet(const std::string& path) {
     for (int fileRow = 0; fileRow < height; ++fileRow) {
         const int fromTop = height - 1 - fileRow;
         for (int x = 0; x < width; ++x) {
-            const Rgba c = CellColor(x / 16, fromTop / 16, x % 16 < 8 && fromTop % 16 < 8);
+            const Rgba c = white ? Rgba{255, 255, 255, 255}
+                                 : CellColor(x / 16, fromTop / 16, x % 16 < 8 && fromTop % 16 < 8);
             bytes.insert(bytes.end(), {c[2], c[1], c[0], c[3]});
         }
     }
@@ -354,6 +355,85 @@ TEST_F(Font, BuildingAgainFreesTheFirstBuild) {
     font.Print(0, 0, "AB");
     // 8-unit glyphs in a 400 x 300 space: two glyphs are 32 x 16 pixels.
     ExpectInkExactly({0, 0, 32, 16});
+}
+
+// ---- a tint, and a second font --------------------------------------------------
+
+// Near enough: 0.5 of 255 may round either way.
+void ExpectColor(int x, int y, Rgba expected) {
+    const Rgba p = ReadPixel(x, y);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(int(p[i]), int(expected[i]), 1) << "pixel (" << x << ", " << y << ") " << i;
+}
+
+// A screen's line: in the window's pixels (the text space is the canvas),
+// at its place, in the tint; the caller's colour and every stack as they were.
+TEST_F(Font, TintedLineLandsAtItsPlaceInItsTint) {
+    const std::string white = InDir("white.tga");
+    WriteSheet(white, true);
+    BitmapFont font;
+    font.Build(white.c_str(), 16, 16, kWidth, kHeight);
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    glEnable(GL_LIGHTING);
+    const harness::GlDepths depths = harness::CurrentDepths();
+
+    font.PrintTinted(100, 200, 1.0f, 0.5f, 0.0f, "L%d", 7);
+
+    ExpectInkExactly({100, 200, 132, 216});
+    ExpectColor(100, 200, {255, 128, 0, 255});
+    ExpectColor(131, 215, {255, 128, 0, 255});
+    EXPECT_EQ(harness::CurrentDepths(), depths);
+    float color[4];
+    glGetFloatv(GL_CURRENT_COLOR, color);
+    EXPECT_EQ(color[0], 0.25f);
+    EXPECT_EQ(color[1], 0.5f);
+    EXPECT_EQ(color[2], 0.75f);
+    // What Print leaves: lighting and depth test on, blending off.
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The tint is the line's alone: Print after it draws in the current colour.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    font.Print(0, 0, "L");
+    ExpectColor(0, 0, {255, 255, 255, 255});
+    // A null format draws nothing and leaves the stacks alone.
+    font.PrintTinted(300, 300, 1, 1, 1, nullptr);
+    EXPECT_EQ(ReadPixel(300, 300), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(harness::CurrentDepths(), depths);
+}
+
+// Two fonts from two sheets of the same layout, of two glyph sizes: each
+// prints from its own sheet, and freeing one leaves the other whole.
+TEST_F(Font, ASecondFontKeepsASheetOfItsOwn) {
+    const std::string white = InDir("white.tga");
+    WriteSheet(white, true);
+    BitmapFont first;
+    first.Build(sheet.c_str(), 16, 16, kWidth, kHeight);
+    {
+        BitmapFont second;
+        second.Build(white.c_str(), 8, 8, kWidth, kHeight);
+        EXPECT_NE(second.textureId, first.textureId);
+        EXPECT_NE(second.listBase, first.listBase);
+        glColor4f(1, 1, 1, 1);
+        first.Print(10, 10, "A");
+        second.Print(100, 10, "AA");
+        // 'A' is cell 33: column 1, row 2; the lower half of a glyph is its
+        // cell's plain colour.
+        ExpectColor(20, 12, CellColor(1, 2, false));
+        ExpectColor(100, 10, {255, 255, 255, 255});
+        ExpectColor(115, 17, {255, 255, 255, 255});
+        EXPECT_EQ(ReadPixel(116, 10), (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(ReadPixel(100, 18), (Rgba{0, 0, 0, 255}));
+    }
+    EXPECT_TRUE(InSlots(first.textureId));
+    for (unsigned i = 0; i < 95; ++i) ASSERT_TRUE(glIsList(first.listBase + i)) << i;
+    glClear(GL_COLOR_BUFFER_BIT);
+    first.Print(10, 10, "A");
+    ExpectInkExactly({10, 10, 26, 26});
+    ExpectColor(20, 12, CellColor(1, 2, false));
 }
 
 // ---- the running game ----------------------------------------------------------

@@ -229,6 +229,87 @@ TEST_F(InputTest, TransitionsBetweenPollsAreReadOneAPoll) {
     EXPECT_EQ(PollLeft(), Up);
 }
 
+// ---- key edges -----------------------------------------------------------------
+
+// A key's transitions between two polls, one a poll, in order: the button
+// table played on the keyboard (tests/support/button_cases.h), for a camera key
+// and a key the camera doesn't read; another key stays Up throughout. The key
+// state (the camera's) says what is down now, whatever the queue still holds.
+TEST_F(InputTest, KeyTransitionsBetweenPollsAreReadOneAPoll) {
+    Init();
+    for (const button_cases::Case& c : button_cases::Table())
+        for (int key : {int(plat::KEY_W), int(plat::KEY_ESCAPE)}) {
+            plat::script::SetKey(key, false);
+            while (input.Poll() && (input.keyboardState[key] & 0x80)) {
+            }
+            bool latest = false;
+            const std::string seen = button_cases::Play(
+                c,
+                [&](bool down) {
+                    plat::script::SetKey(key, down);
+                    latest = down;
+                },
+                [&] {
+                    EXPECT_TRUE(input.Poll());
+                    EXPECT_EQ(input.KeyState(plat::KEY_SPACE), Up);
+                    if (key == plat::KEY_W)
+                        EXPECT_EQ((plat::GetKeyState(plat::VK_W) & 0x80) != 0, latest);
+                    return (input.keyboardState[key] & 0x80) != 0;
+                });
+            EXPECT_EQ(seen, c.reads) << c.name << ", key " << key;
+        }
+}
+
+// The edges the screens act on, from the previous snapshot and this one.
+TEST_F(InputTest, KeyStateFromTwoSnapshots) {
+    struct Row {
+        const char* name;
+        std::string changes; // 'd' down, 'u' up; '|' a poll; one more poll at the end
+        std::vector<ButtonState> states;
+    };
+    const std::vector<Row> rows = {
+        {"PressAndReleaseInOnePass", "du||", {Pressed, Released, Up}},
+        {"Held", "d|||u|", {Pressed, Held, Held, Released, Up}},
+        {"SameStateTwice", "dd||uu|", {Pressed, Held, Released, Up}},
+        {"ThreeFramePress", "d|||u", {Pressed, Held, Held, Released}},
+    };
+    Init();
+    for (const Row& row : rows)
+        for (int key : {int(plat::KEY_ENTER), int(plat::KEY_LEFT)}) {
+            std::vector<ButtonState> seen;
+            for (char ch : row.changes + "|") {
+                if (ch != '|') {
+                    plat::script::SetKey(key, ch == 'd');
+                    continue;
+                }
+                EXPECT_TRUE(input.Poll());
+                seen.push_back(input.KeyState(key));
+            }
+            EXPECT_EQ(seen, row.states) << row.name << ", key " << key;
+            plat::script::SetKey(key, false);
+            input.Poll();
+            input.Poll();
+        }
+    // Twenty presses between two polls: eight of them are read, one a poll
+    // pair, then the key is Up.
+    for (int i = 0; i < 20; ++i) {
+        plat::script::SetKey(plat::KEY_SPACE, true);
+        plat::script::SetKey(plat::KEY_SPACE, false);
+    }
+    std::vector<ButtonState> seen;
+    for (int i = 0; i < 17; ++i) {
+        ASSERT_TRUE(input.Poll());
+        seen.push_back(input.KeyState(plat::KEY_SPACE));
+    }
+    std::vector<ButtonState> expected;
+    for (int i = 0; i < 8; ++i) expected.insert(expected.end(), {Pressed, Released});
+    expected.push_back(Up);
+    EXPECT_EQ(seen, expected);
+    // Outside the snapshot's 256 keys: Up.
+    EXPECT_EQ(input.KeyState(-1), Up);
+    EXPECT_EQ(input.KeyState(256), Up);
+}
+
 TEST_F(InputTest, FailedKeyboardReadLeavesTheMouseUnreadAndShowsNoEdge) {
     Init();
     plat::script::SetButton(0, true);

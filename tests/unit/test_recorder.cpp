@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -63,6 +64,8 @@ struct PassState {
     bool expanded = false;
     int cursorFrame = 0, selector = 0;
     float cameraX = 0, cameraZ = 0;
+    int escape = 0, w = 0, q = 0; // the keys' edges (InputManager::KeyState)
+    bool wNow = false;            // the key state the camera reads
     bool operator==(const PassState&) const = default;
 };
 
@@ -72,7 +75,8 @@ std::ostream& operator<<(std::ostream& out, const PassState& s) {
                << " screen " << s.screen << " phase " << s.phase << " hovered " << s.hovered
                << " panel " << s.panelX << "," << s.panelY << (s.expanded ? " expanded" : "")
                << " cursor frame " << s.cursorFrame << " selector " << s.selector << " camera "
-               << s.cameraX << "," << s.cameraZ;
+               << s.cameraX << "," << s.cameraZ << " keys " << s.escape << s.w << s.q
+               << (s.wNow ? " w down now" : "");
 }
 
 PassState Observe() {
@@ -98,6 +102,10 @@ PassState Observe() {
     s.cursorFrame = g_app.input.cursorFrame;
     s.cameraX = g_app.camera.position.x;
     s.cameraZ = g_app.camera.position.z;
+    s.escape = g_app.input.KeyState(plat::KEY_ESCAPE);
+    s.w = g_app.input.KeyState(plat::KEY_W);
+    s.q = g_app.input.KeyState(0x10);
+    s.wNow = plat::GetKeyState(plat::VK_W) & 0x80;
     return s;
 }
 
@@ -415,6 +423,58 @@ TEST(Recorder, ReplayGivesEveryPassBack) {
     ASSERT_TRUE(played.back().panelY > 50) << "the drag should have moved the panel";
 
     harness::GameFolder folder(std::nullopt); // the recording brings its options.txt
+    std::string error;
+    const std::vector<PassState> replayed = Replay(text, &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(replayed.size(), played.size());
+    for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "pass " << i;
+    harness::ResetGame();
+}
+
+// Key presses shorter than a pass, and one of three passes: the recording
+// holds each transition in order, and the replay reads them pass by pass as
+// the game did (its edges and its key state).
+TEST(Recorder, ShortKeyPressesReplayAsRead) {
+    std::vector<PassState> played;
+    std::string text;
+    {
+        harness::Game game;
+        const std::string path = game.folder.path + "/keys.replay";
+        ASSERT_TRUE(plat::StartRecording(path.c_str()));
+        ASSERT_TRUE(game.Start());
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                ASSERT_TRUE(game.Frame());
+                played.push_back(Observe());
+            }
+        };
+        frames(5);
+        script::SetKey(plat::KEY_ESCAPE, true); // between two passes
+        script::SetKey(plat::KEY_ESCAPE, false);
+        script::SetKey(plat::KEY_W, true);
+        frames(3);
+        script::SetKey(plat::KEY_W, false);
+        script::SetKey(plat::KEY_W, true); // up and down again between two passes
+        frames(2);
+        script::SetKey(plat::KEY_W, false);
+        for (int i = 0; i < 20; ++i) { // more than the queue keeps
+            script::SetKey(0x10, true);
+            script::SetKey(0x10, false);
+        }
+        frames(20);
+        EXPECT_EQ(game.Close(), 0);
+        plat::StopRecording();
+        text = ReadText(path);
+    }
+    EXPECT_NE(text.find("key escape down\nkey escape up\nkey w down\npass"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("key w up\nkey w down\npass"), std::string::npos) << text;
+    std::vector<int> reads;
+    for (const PassState& s : played) reads.push_back(s.escape);
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), int(Pressed)), 1);
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), int(Released)), 1);
+
+    harness::GameFolder folder(std::nullopt);
     std::string error;
     const std::vector<PassState> replayed = Replay(text, &error);
     EXPECT_EQ(error, "");
