@@ -6,6 +6,8 @@
 // from the disk, a browser without WebGL).
 //
 //   node load_page.mjs WEB_DIR SHOTS_DIR SCRATCH_DIR
+//   node load_page.mjs --first-load WEB_DIR SCRATCH_DIR   (the timed load alone,
+//                                                         for tools/bench-web.sh)
 //
 // WEB_DIR is the page's folder, SHOTS_DIR holds the desktop replay's logo as
 // raw RGB (logo.rgb, web_e2e.sh makes it), SCRATCH_DIR a private folder for
@@ -17,8 +19,10 @@ import http from 'node:http';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [webDir, shotsDir, scratch] = process.argv.slice(2).map((dir) => dir && path.resolve(dir));
-if (!webDir || !shotsDir || !scratch) {
+const firstLoadOnly = process.argv[2] === '--first-load';
+const [webDir, shotsDir, scratch] = (firstLoadOnly ? [process.argv[3], null, process.argv[4]] :
+    process.argv.slice(2)).map((dir) => dir && path.resolve(dir));
+if (!webDir || (!shotsDir && !firstLoadOnly) || !scratch) {
     console.error('usage: node load_page.mjs WEB_DIR SHOTS_DIR SCRATCH_DIR');
     process.exit(2);
 }
@@ -168,9 +172,11 @@ async function firstLoad(browser, server) {
     check(first.loadingShown && first.progress === 1 && /^ ?Tarvel /.test(first.text) &&
         /Click to start/.test(first.text) && /W A S D/.test(first.text),
         'until then the loading screen shows the title, the full bar and the controls', JSON.stringify(first));
-    const logo = await logoOff(page);
-    check(logo.size === '800 x 600' && logo.off <= 240, 'and the logo is drawn as the desktop draws it',
-        `${logo.size}, ${logo.off} pixels off`);
+    if (shotsDir) {
+        const logo = await logoOff(page);
+        check(logo.size === '800 x 600' && logo.off <= 240, 'and the logo is drawn as the desktop draws it',
+            `${logo.size}, ${logo.off} pixels off`);
+    }
     await page.waitForFunction(() => document.getElementById('loading').hidden, { timeout: kLimitMs });
     check(sent <= 4 * kMiB, 'the page sends at most 4 MiB from a server that compresses nothing',
         `${(sent / kMiB).toFixed(2)} MiB`);
@@ -345,10 +351,12 @@ const game = await serve(webDir, { prefix: '/games/tarvel/' });
 const browser = await launch();
 try {
     await firstLoad(browser, server);
-    await inAnIframe(browser, game);
-    await fitted(browser, server);
-    await explained(browser, server, fs.readFileSync(path.join(webDir, 'tarvel.data.gz')));
-    await withoutWebGL(launch, server);
+    if (!firstLoadOnly) {
+        await inAnIframe(browser, game);
+        await fitted(browser, server);
+        await explained(browser, server, fs.readFileSync(path.join(webDir, 'tarvel.data.gz')));
+        await withoutWebGL(launch, server);
+    }
 } catch (error) {
     check(false, 'the page\'s loading was checked to the end', String(error && error.stack || error));
 } finally {
