@@ -79,5 +79,6 @@ add_custom_command(OUTPUT ${TARVEL_WEB_ZIP}
     COMMAND ${CMAKE_COMMAND} -E tar cf ${TARVEL_WEB_ZIP} --format=zip ${TARVEL_WEB_FILES}
     WORKING_DIRECTORY ${TARVEL_WEB_DIR}
     DEPENDS tarvel tarvel_page ${TARVEL_WEB_DIR}/tarvel.data.gz ${TARVEL_WEB_DIR}/index.html
+        ${TARVEL_WEB_DIR}/README.txt ${TARVEL_WEB_DIR}/tarvel-data.js
     COMMENT "Zipping the page")
 add_custom_target(tarvel_web_zip ALL DEPENDS ${TARVEL_WEB_ZIP})
