@@ -7,6 +7,8 @@
 # The native figure is 1000 level frames' wall time, less a run without them.
 # The browser: $CHROMIUM if set, else chromium or chromium-browser on the
 # PATH, passed on as an absolute path (puppeteer-core takes no bare name).
+# Then the page's first load: navigation to the first frame over a 10 Mbit/s
+# link with 40 ms latency (DevTools' network conditions), and the bytes sent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
@@ -60,4 +62,9 @@ done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 n=$(median "${native[@]}") w=$(median "${web[@]}")
 echo "median: native $n, page $w frames a second; page / native = $(awk -v a="$w" -v b="$n" 'BEGIN { printf "%.2f", a / b }')"
+chromium=$(command -v chromium || command -v chromium-browser || true)
+if [ -n "$chromium" ]; then
+    (cd tests/web && CHROMIUM=$chromium node load_page.mjs --first-load "../../$page" "$work" |
+        sed -n 's/^\(ok  \|FAIL\) *\(the first frame\|the page sends\)/first load: \1 \2/p')
+fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

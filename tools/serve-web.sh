@@ -2,8 +2,10 @@
 # Builds the page and serves it on this machine until stopped (Ctrl+C):
 #   tools/serve-web.sh [PORT]        then open http://127.0.0.1:PORT/ (default 8000)
 # The page is build/web/tarvel-web/ (index.html, tarvel.js, tarvel.wasm and
-# the preloaded game folder); build/web/tarvel-0.1-web.zip is the same folder
-# for a static host. Python's http.server serves it on 127.0.0.1 only.
+# the game folder gzipped, tarvel.data.gz, which the page inflates itself);
+# build/web/tarvel-0.1-web.zip is the same files for a static host. Python's
+# http.server serves them on 127.0.0.1 only, as a plain host does: nothing
+# compressed on the fly, so what the browser gets is what a game site sends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 port=${1:-8000}

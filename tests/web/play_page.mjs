@@ -15,6 +15,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 const [webDir, shotsDir, scratch] = process.argv.slice(2);
@@ -29,7 +30,7 @@ const kLimitMs = 90000; // a failure, not a pace: the page at a frame a second s
 
 const types = {
     '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-    '.data': 'application/octet-stream', '.txt': 'text/plain',
+    '.data': 'application/octet-stream', '.gz': 'application/gzip', '.txt': 'text/plain',
 };
 
 function serve(root) {
@@ -307,6 +308,21 @@ async function recordIntoThePage(browser, base) {
     await page.close();
 }
 
+// Gzips a page copy's tarvel.data into tarvel.data.gz and writes the files
+// sizes into its index.html, as the build does.
+function repackPage(dir) {
+    const data = fs.readFileSync(path.join(dir, 'tarvel.data'));
+    fs.writeFileSync(path.join(dir, 'tarvel.data.gz'), zlib.gzipSync(data, { level: 9 }));
+    fs.rmSync(path.join(dir, 'tarvel.data'));
+    const download = {};
+    for (const name of ['tarvel.data.gz', 'tarvel.wasm', 'tarvel-data.js', 'tarvel.js'])
+        download[name] = fs.statSync(path.join(dir, name)).size;
+    const page = path.join(dir, 'index.html');
+    fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace(
+        /(<script type="application\/json" id="files">)[^<]*(<\/script>)/,
+        `$1${JSON.stringify({ download, data: data.length })}$2`));
+}
+
 // A copy of the page whose preloaded folder lacks options.txt.
 function pageWithoutOptions() {
     const dir = path.join(scratch, 'no-options');
@@ -319,6 +335,7 @@ function pageWithoutOptions() {
     const packed = spawnSync(process.env.FILE_PACKAGER, [path.join(dir, 'tarvel.data'), '--preload',
         `${game}@/`, `--js-output=${path.join(dir, 'tarvel-data.js')}`], { encoding: 'utf8' });
     if (packed.status !== 0) throw new Error('file_packager failed: ' + packed.stderr);
+    repackPage(dir);
     return dir;
 }
 

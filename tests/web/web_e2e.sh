@@ -32,3 +32,5 @@ done
 
 TARVEL_DATA_DIR=$game/Data node "$here/play_page.mjs" "$web" "$shots" "$E2E_WORK" ||
     e2e_fail "the page did not play as the desktop does"
+node "$here/load_page.mjs" "$web" "$shots" "$E2E_WORK" ||
+    e2e_fail "the page did not load, fit or explain itself as it should"
