@@ -180,14 +180,9 @@ sleep 0.2
 xdotool click 1
 e2e_wait_for "$E2E_TIMEOUT" eval '! locate_window' || e2e_fail "minimised: the window is still shown"
 sleep 1 # the game a while without frame callbacks
-kill -TERM "$E2E_GAME_PID"
-start=$(date +%s%N)
-e2e_wait_for 10 e2e_has_ended "$E2E_GAME_PID" || e2e_fail "minimised: SIGTERM did not end the game in 10 s"
-took=$((($(date +%s%N) - start) / 1000000))
-e2e_expect_exit "minimised, SIGTERM" 0
-[ "$took" -le 2000 ] || e2e_fail "minimised: SIGTERM took $took ms to end the game, wanted 2 s at most"
+e2e_term_within minimised 2000
 [ "$(tail -n 1 "$recording")" = close ] || e2e_fail "minimised: the recording doesn't end with the close request"
-echo "ok: minimised, SIGTERM ends the game in $took ms with 0 and the recording's close"
+echo "ok: minimised, SIGTERM ends the game within 2 s with 0 and the recording's close"
 
 # ---- fullscreen: SDL scales the game's 800 x 600 to the 1024 x 768 output ---------------
 folder=$(e2e_game_folder full "800 600 200 24 1" "$game_dir")
