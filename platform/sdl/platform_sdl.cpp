@@ -403,8 +403,9 @@ GLContext* CreateContext(Window* window) {
     // On Wayland a swap with an interval waits for the compositor's frame
     // callback, without a bound in SDL 2.26, and a minimised or hidden surface
     // gets none: the loop would stop inside the swap and never see a close
-    // request, a signal or a focus change. No interval there, as on X11 (where
-    // the X server ends a swap of an unmapped window by itself) and on Win32.
+    // request, a signal or a focus change. No interval there, as on Win32. On
+    // X11 none is set and the driver's default stays (unthrottled on Xvfb; a
+    // minimised window under openbox keeps the loop turning, e2e_desktop.sh).
     if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0 && SDL_GL_SetSwapInterval(0) != 0)
         ReportFailuref("can't turn the swap interval off: %s", SDL_GetError());
     return new GLContext{sdl, window};
