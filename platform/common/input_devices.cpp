@@ -15,6 +15,9 @@ struct InputDevice {
     bool formatSet = false;
     bool cooperativeSet = false;
     bool acquired = false;
+    // Lost because the window went behind: its fresh start was made when
+    // the window came back (SetForeground), not at the next Acquire.
+    bool lostToBackground = false;
 };
 
 namespace {
@@ -84,11 +87,27 @@ int16_t FeedKeyState(int virtualKey) {
     return 0;
 }
 
+namespace {
+// The motion and the buttons start from now, with no history from before.
+void FreshStart() {
+    g_feed.motionX = g_feed.motionY = g_feed.motionZ = 0;
+    g_feed.buttonQueue.Settle();
+}
+} // namespace
+
 void SetForeground(bool foreground) {
     if (rec::g_on) rec::Focus(foreground);
+    const bool cameBack = foreground && !g_feed.foreground;
     g_feed.foreground = foreground;
+    if (cameBack) {
+        FreshStart();
+        g_feed.keyQueue.Settle();
+    }
     if (!foreground)
-        for (InputDevice* device : g_devices) device->acquired = false;
+        for (InputDevice* device : g_devices) {
+            if (device->acquired) device->lostToBackground = true;
+            device->acquired = false;
+        }
 }
 
 void ResetDevices() {
@@ -159,15 +178,17 @@ int Acquire(InputDevice* device) {
         return InputFailed;
     BackendPumpInput();
     if (!g_feed.foreground) return InputNotForeground;
-    if (!device->acquired && keyboard) {
-        // Acquired afresh: the keys start from those down now.
-        g_feed.keyQueue.Settle();
-    } else if (!device->acquired) {
-        // Acquired afresh: the motion and the buttons start from now, with no
-        // history from while the device was away.
-        g_feed.motionX = g_feed.motionY = g_feed.motionZ = 0;
-        g_feed.buttonQueue.Settle();
+    // Acquired afresh: the keys start from those down now, the motion and the
+    // buttons from now, with no history from while the device was away. A
+    // device lost to the background started afresh when the window came
+    // back; what came since (the click that brought it back) is the player's.
+    if (!device->acquired && !device->lostToBackground) {
+        if (keyboard)
+            g_feed.keyQueue.Settle();
+        else
+            FreshStart();
     }
+    device->lostToBackground = false;
     device->acquired = true;
     return InputOk;
 }
@@ -176,6 +197,7 @@ int Unacquire(InputDevice* device) {
     ++g_calls;
     if (!device) return InputFailed;
     device->acquired = false;
+    device->lostToBackground = false;
     return InputOk;
 }
 

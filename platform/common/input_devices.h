@@ -57,6 +57,10 @@ bool BackendFailsStep(DeviceStep step);
 void BackendPumpInput(); // bring the feed up to date before a read
 
 // Called by a backend when the window goes to the background or comes back.
+// Coming back forgets the motion and the button transitions fed while the
+// window was behind (the buttons read as they are now); what is fed after it
+// is kept, so a click that came with the focus reads as a click even though
+// the mouse is acquired again only on the game's next read.
 void SetForeground(bool foreground);
 // Destroys every device (a fresh machine, for the scripted backend).
 void ResetDevices();

@@ -14,8 +14,10 @@
 // what the game reads is handed to the recorder (platform/common/recorder.h) when
 // tarvel --record runs.
 // Doesn't support: more than the first display; display modes other than those
-// SDL lists for it; key repeat or text input; a swap interval (none is set, so
-// the loop runs unthrottled); SDL's offscreen and dummy video drivers (asked
+// SDL lists for it; key repeat or text input; a swap interval (on Wayland it
+// is set to 0, so a swap never waits for a frame callback that a minimised or
+// hidden window doesn't get; elsewhere none is set; the loop runs
+// unthrottled); SDL's offscreen and dummy video drivers (asked
 // for through SDL_VIDEODRIVER they are refused with a line on stderr; with no
 // display the game makes no window and ends with 1).
 //
@@ -35,6 +37,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 namespace plat {
 namespace {
@@ -201,8 +204,21 @@ int ButtonIndex(Uint8 sdlButton) {
 
 // Drains SDL's queue: window events become messages, input events go to the
 // devices' feed.
+//
+// A button event that comes while the window is behind waits, with every
+// button event after it, until the queue is drained: a click on a window
+// behind comes with its focus, before the focus event or after it (weston
+// sends the focus first), and fed after the window came back it counts as
+// the click it is. With no focus in the same drain it is history from behind,
+// which the window's coming back forgets (SetForeground).
 void PumpEvents() {
     if (!g_sdl.videoReady) return;
+    struct HeldButton {
+        int button;
+        bool down;
+    };
+    HeldButton held[64];
+    int heldCount = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -221,9 +237,20 @@ void PumpEvents() {
             FeedMotion(0, 0, event.wheel.y * 120);
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            FeedButton(ButtonIndex(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        case SDL_MOUSEBUTTONUP: {
+            const int button = ButtonIndex(event.button.button);
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (Feed().foreground && heldCount == 0) {
+                FeedButton(button, down);
+                break;
+            }
+            if (heldCount == int(std::size(held))) { // in order, as history
+                for (const HeldButton& h : held) FeedButton(h.button, h.down);
+                heldCount = 0;
+            }
+            held[heldCount++] = {button, down};
             break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const int code = PcScanCode(event.key.keysym.scancode);
@@ -234,6 +261,7 @@ void PumpEvents() {
             break;
         }
     }
+    for (int i = 0; i < heldCount; ++i) FeedButton(held[i].button, held[i].down);
 }
 
 } // namespace
@@ -372,6 +400,14 @@ GLContext* CreateContext(Window* window) {
         ReportFailuref("can't make an OpenGL context: %s", SDL_GetError());
         return nullptr;
     }
+    // On Wayland a swap with an interval waits for the compositor's frame
+    // callback, without a bound in SDL 2.26, and a minimised or hidden surface
+    // gets none: the loop would stop inside the swap and never see a close
+    // request, a signal or a focus change. No interval there, as on Win32. On
+    // X11 none is set and the driver's default stays (unthrottled on Xvfb; a
+    // minimised window under openbox keeps the loop turning, e2e_desktop.sh).
+    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0 && SDL_GL_SetSwapInterval(0) != 0)
+        ReportFailuref("can't turn the swap interval off: %s", SDL_GetError());
     return new GLContext{sdl, window};
 }
 

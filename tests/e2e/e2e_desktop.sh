@@ -200,5 +200,10 @@ e2e_same_piece "$E2E_WORK/selector-start.png" "$E2E_WORK/selector-end.png" ||
     e2e_fail "the click made while the game was stopped counted more than once"
 echo "ok: a click while the game was stopped counted once"
 
-e2e_close_game
-echo "ok: closed with 0"
+# Minimised (openbox unmaps the window): the loop turns on and sees SIGTERM.
+xdotool windowminimize "$(xdotool search --name '^Tarvel v0.1$' | head -1)"
+e2e_wait_for "$E2E_TIMEOUT" eval "xwininfo -name 'Tarvel v0.1' | grep -q IsUnMapped" ||
+    e2e_fail "minimised: the window is still mapped"
+sleep 1 # the game a while minimised
+e2e_term_within minimised 2000
+echo "ok: minimised, SIGTERM ends the game within 2 s with 0"

@@ -8,6 +8,9 @@
 #   - the whole path by clicks, where a player points, the cursor sprite
 #     where it is for a window at (0, 0) relative to the window; the recording
 #     made meanwhile replays to the same last frame;
+#   - moved by its title bar, the window takes the next click; minimised (the
+#     title bar's button), SIGTERM ends it within 2 s, the recording's last
+#     line the close request;
 #   - fullscreen (SDL scales the game's mode to the output): clicks still land;
 #   - the message box through a dialog program (zenity): a signal while it is
 #     up ends the game with 0 and leaves no process; without one, the line on
@@ -148,6 +151,38 @@ done
 diff=$(compare -metric AE "$E2E_WORK/real-nofps.png" "$E2E_WORK/replayed-nofps.png" null: 2>&1)
 [ "$diff" = 0 ] || e2e_fail "the replayed last frame differs from the real one in $diff pixels"
 echo "ok: the recording made on Wayland replays to the same last frame"
+
+# ---- moved, then minimised ---------------------------------------------------------------
+# Moving the window by its title bar takes the focus from it (weston); the
+# click on "Start Game" that brings it back is a click. Minimised, the
+# compositor sends the surface no frame callbacks: a swap that waited for one
+# would stop the loop, and SIGTERM would go unseen.
+recording=$E2E_WORK/minimised.replay
+e2e_start_game "$game" "$(e2e_game_folder minimised "800 600 200 32 0" "$game_dir")" --record "$recording"
+e2e_wait_for "$E2E_TIMEOUT" locate_window || e2e_fail "moved: no window"
+point 400 560
+xdotool click 1 click 1
+wait_area "moved: menu frame" 0 100 130 300 "$want_frame"
+was=$cy
+e2e_drag $((cx + 300)) $((cy - title / 2)) $((cy - title / 2 + 20)) $((cy - title / 2 + 40)) \
+    $((cy - title / 2 + 60)) $((cy - title / 2 + 80))
+moved() { locate_window && [ "$cy" -ge $((was + 60)) ]; }
+e2e_wait_for "$E2E_TIMEOUT" moved || e2e_fail "moved: the window didn't follow its title bar"
+wait_area "moved: scene 1 preview" 465 93 180 360 "$want_scene1"
+point 300 316
+sleep 0.2
+xdotool click 1
+wait_area "moved: the level after one click on the top item" 560 20 220 380 "$want_level"
+echo "ok: moved by its title bar, the window takes the next click as a click"
+# The title bar's buttons, from its right end: close, maximise, minimise, 32 px each.
+xdotool mousemove $((cx + width - 80)) $((cy - title / 2))
+sleep 0.2
+xdotool click 1
+e2e_wait_for "$E2E_TIMEOUT" eval '! locate_window' || e2e_fail "minimised: the window is still shown"
+sleep 1 # the game a while without frame callbacks
+e2e_term_within minimised 2000
+[ "$(tail -n 1 "$recording")" = close ] || e2e_fail "minimised: the recording doesn't end with the close request"
+echo "ok: minimised, SIGTERM ends the game within 2 s with 0 and the recording's close"
 
 # ---- fullscreen: SDL scales the game's 800 x 600 to the 1024 x 768 output ---------------
 folder=$(e2e_game_folder full "800 600 200 24 1" "$game_dir")

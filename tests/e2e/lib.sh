@@ -34,6 +34,8 @@
 #                               SIGTERM, which the game takes as the same
 #                               request), wait for the process to end and
 #                               fail unless it exits with 0
+#   e2e_term_within WHAT MS     SIGTERM to the game; fail (naming WHAT) unless
+#                               it ends within MS milliseconds with 0
 #   e2e_move_pointer X Y        put the real pointer at desktop (X, Y) so that the
 #                               game sees it (see below)
 #   e2e_screenshot FILE         the whole screen as a PNG
@@ -219,6 +221,16 @@ e2e_close_game() {
     wait "$E2E_GAME_PID"
     code=$?
     [ $code -eq 0 ] || e2e_fail "exit code $code after closing, wanted 0"
+}
+
+e2e_term_within() {
+    local start took
+    kill -TERM "$E2E_GAME_PID" 2>/dev/null || e2e_fail "$1: the game is not running"
+    start=$(date +%s%N)
+    e2e_wait_for 10 e2e_has_ended "$E2E_GAME_PID" || e2e_fail "$1: SIGTERM did not end the game in 10 s"
+    took=$((($(date +%s%N) - start) / 1000000))
+    e2e_expect_exit "$1, SIGTERM" 0
+    [ "$took" -le "$2" ] || e2e_fail "$1: SIGTERM took $took ms to end the game, wanted $2 ms at most"
 }
 
 # Away from the game's window the desktop position comes from SDL's global

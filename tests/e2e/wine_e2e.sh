@@ -249,9 +249,15 @@ echo "ok: clicks pass the logo and the title; the menu"
 move_seen 300 316
 click_until "level background" 560 20 220 380 "$want_level"
 echo "ok: a click on the top item starts the level"
-e2e_close_game
+# Hidden (no window manager here to minimise it: the X window unmapped, as one
+# does): the loop turns on and takes the close request within 2 s.
+xdotool windowunmap "$(xdotool search --name '^Tarvel v0.1$' | head -1)"
+e2e_wait_for "$E2E_TIMEOUT" eval "xwininfo -name 'Tarvel v0.1' | grep -q IsUnMapped" ||
+    e2e_fail "hidden: the window is still mapped"
+sleep 1 # the game a while hidden
+e2e_close_game "Tarvel v0.1" 2
 expect_line "$folder" ""
-echo "ok: the close box ends the game with 0; nothing on stderr"
+echo "ok: hidden, the close box ends the game with 0 within 2 s; nothing on stderr"
 
 # 2. No options.txt: the box, a click on OK, then 640 x 480.
 folder=$(e2e_game_folder nooptions - "$game_dir")

@@ -371,6 +371,28 @@ TEST_F(InputTest, InputComesBackWhenTheWindowIsInFrontAgain) {
     EXPECT_EQ(input.MouseButtonState(1), Held);
 }
 
+// A click on a window behind brings it to the front, and the platform hands
+// the focus and the click over together, before the game's next pass (weston
+// after a move by the title bar): the click reads as one, though the mouse is
+// acquired again only on that pass. A click while the window was still
+// behind is forgotten.
+TEST_F(InputTest, TheClickThatBringsTheWindowBackIsRead) {
+    Init();
+    EXPECT_EQ(PollLeft(), Up);
+    plat::script::SetFocus(false);
+    plat::script::SetButton(0, true);
+    plat::script::SetButton(0, false);
+    EXPECT_FALSE(input.Poll());
+
+    plat::script::SetFocus(true);
+    plat::script::SetButton(0, true);
+    plat::script::SetButton(0, false);
+    EXPECT_FALSE(input.Poll()); // the read that finds the devices lost asks for both
+    EXPECT_EQ(PollLeft(), Pressed);
+    EXPECT_EQ(PollLeft(), Released);
+    EXPECT_EQ(PollLeft(), Up);
+}
+
 // A window manager that keeps a new window behind: the keyboard's Acquire
 // fails in Init and the mouse isn't made. Once the window is in front, the
 // next poll opens both and the one after reads them.
