@@ -252,8 +252,9 @@ TEST_F(InputTest, KeyTransitionsBetweenPollsAreReadOneAPoll) {
                 [&] {
                     EXPECT_TRUE(input.Poll());
                     EXPECT_EQ(input.KeyState(plat::KEY_SPACE), Up);
-                    if (key == plat::KEY_W)
+                    if (key == plat::KEY_W) {
                         EXPECT_EQ((plat::GetKeyState(plat::VK_W) & 0x80) != 0, latest);
+                    }
                     return (input.keyboardState[key] & 0x80) != 0;
                 });
             EXPECT_EQ(seen, c.reads) << c.name << ", key " << key;
