@@ -11,8 +11,9 @@
 // GetKeyState, timeGetTime counted from the program's start, and the
 // DirectInput 8 system keyboard and mouse with the standard data formats and
 // the cooperative levels the game asks for (foreground, non-exclusive; the
-// mouse's buttons from buffered data, the keyboard as an immediate snapshot, so
-// a key press between two reads is not queued here), and a
+// mouse's buttons and the keyboard's keys from buffered data, one transition a
+// button or key a read over the live state, so a click or a key press between
+// two reads is seen), and a
 // line "tarvel: ..." on stderr for each message box and each failure the game
 // can't show (a window or an OpenGL context that can't be made). Any window
 // size is handed to the system (AdjustWindowRect, CreateWindowExA), which
@@ -32,7 +33,9 @@
 //     camera's keys from the same keyboard snapshot through the keyboard's
 //     layout (MapVirtualKeyW), as ::GetKeyState does: W is the layout's W
 //     wherever it sits. The recording holds each of those keys at the
-//     position the replay reads it from, so it replays what the game got.
+//     position the replay reads it from, so it replays what the game got;
+//     its `key` lines are the transitions each keyboard read handed out (at
+//     most one a key a read), so the replay's key queue hands out the same.
 //     Foreground changes come from WM_ACTIVATEAPP.
 // Doesn't support: more than the primary display; a swap interval (none is
 // set, so the loop runs unthrottled); console signals (a GUI program has no
@@ -107,18 +110,22 @@ struct InputSystem {
 struct InputDevice {
     IDirectInputDevice8A* device = nullptr;
     bool mouse = false;
-    // The mouse's buttons: DirectInput's buffered data, every transition in
-    // order, handed out one a read; `fresh` after an Acquire, when the
-    // buttons start from the immediate state.
+    // The mouse's buttons, or the keyboard's keys by DIK code (the PC set-1
+    // code the keyboard's state is indexed by): DirectInput's buffered data,
+    // every transition in order, handed out one a read; `fresh` after an
+    // Acquire, when they start from the immediate state.
     ButtonQueue buttons;
+    KeyQueue keys;
     bool buffered = false;
     bool fresh = true;
 };
 
 namespace {
 
-// Button transitions DirectInput keeps between two reads of the mouse.
+// Transitions DirectInput keeps between two reads of the mouse, and of the
+// keyboard.
 constexpr DWORD kMouseBufferSize = 64;
+constexpr DWORD kKeyboardBufferSize = 128;
 
 // What every read of a recorded pass answers: the devices' results and
 // snapshots.
@@ -198,18 +205,9 @@ void TakeSnapshot() {
     uint8_t keys[kKeyboardStateSize];
     g_win.snapshot.keyboardResult =
         g_win.keyboard ? GetDeviceState(g_win.keyboard, sizeof keys, keys) : InputFailed;
-    if (g_win.snapshot.keyboardResult >= 0) {
-        // The game's reads get the keys as DirectInput gave them; the feed
-        // (what the recording holds) has the camera's keys at the positions
-        // the replay reads them from, each as GetKeyState answers it below.
-        std::memcpy(g_win.snapshot.keys, keys, sizeof keys);
-        std::memcpy(g_win.feed.keys, keys, sizeof keys);
-        for (int virtualKey : kCameraKeys) {
-            const int code = LayoutScanCode(virtualKey);
-            g_win.feed.keys[ScanCodeOfVirtualKey(virtualKey)] =
-                code >= 0 && (keys[code] & 0x80) ? 0x80 : 0;
-        }
-    }
+    // The game's reads get the keys as the keyboard's read handed them out
+    // (the feed has them as the recording holds them: RecordKeys).
+    if (g_win.snapshot.keyboardResult >= 0) std::memcpy(g_win.snapshot.keys, keys, sizeof keys);
     MouseState mouse;
     g_win.snapshot.mouseResult =
         g_win.mouse ? GetDeviceState(g_win.mouse, int(sizeof mouse), &mouse) : InputFailed;
@@ -218,6 +216,25 @@ void TakeSnapshot() {
         std::memcpy(g_win.feed.buttons, mouse.rgbButtons, sizeof mouse.rgbButtons);
     }
     g_win.snapshot.taken = true;
+}
+
+// The keys a keyboard read handed out, into the feed (what the recording
+// holds): the camera's keys at the positions the replay reads them from, each
+// as GetKeyState answers it while recording. Each key that changed since the
+// read before goes to the recorder as a transition, so the replay's key queue
+// hands out what this read did.
+void RecordKeys(const uint8_t keys[kKeyboardStateSize]) {
+    uint8_t held[kKeyboardStateSize];
+    for (int code = 0; code < kKeyboardStateSize; ++code) held[code] = keys[code] & 0x80;
+    for (int virtualKey : kCameraKeys) {
+        const int code = LayoutScanCode(virtualKey);
+        held[ScanCodeOfVirtualKey(virtualKey)] = code >= 0 && (keys[code] & 0x80) ? 0x80 : 0;
+    }
+    for (int code = 0; code < kKeyboardStateSize; ++code) {
+        if (held[code] == (g_win.feed.keys[code] & 0x80)) continue;
+        g_win.feed.keys[code] = held[code];
+        rec::Key(code, held[code] != 0);
+    }
 }
 
 // A read of the game's during a recorded pass: the pass's snapshot.
@@ -527,14 +544,14 @@ int SetDataFormat(InputDevice* device, DataFormat format) {
     if (!device || !device->device) return InputFailed;
     const int result = InputCode(device->device->SetDataFormat(
         format == DataFormat::Keyboard ? &c_dfDIKeyboard : &c_dfDIMouse));
-    if (result >= 0 && device->mouse) {
-        // A buffer for the button transitions (set before the device is
-        // acquired). Without one the buttons read as plain snapshots.
+    if (result >= 0) {
+        // A buffer for the button or key transitions (set before the device
+        // is acquired). Without one they read as plain snapshots.
         DIPROPDWORD size{};
         size.diph.dwSize = sizeof size;
         size.diph.dwHeaderSize = sizeof size.diph;
         size.diph.dwHow = DIPH_DEVICE;
-        size.dwData = kMouseBufferSize;
+        size.dwData = device->mouse ? kMouseBufferSize : kKeyboardBufferSize;
         device->buffered = SUCCEEDED(device->device->SetProperty(DIPROP_BUFFERSIZE, &size.diph));
     }
     return result;
@@ -559,22 +576,27 @@ int Unacquire(InputDevice* device) {
 
 namespace {
 
-// The transitions DirectInput buffered since the last read, into the queue;
-// false when some were lost (the buffer overflowed) or there is no buffer.
-bool DrainButtons(InputDevice* device) {
+// The transitions DirectInput buffered since the last read, into the
+// device's queue: the mouse's buttons, or the keyboard's keys; false when some
+// were lost (the buffer overflowed) or there is no buffer.
+bool Drain(InputDevice* device) {
     if (!device->buffered) return false;
-    DIDEVICEOBJECTDATA items[kMouseBufferSize];
+    DIDEVICEOBJECTDATA items[kKeyboardBufferSize];
+    const DWORD room = device->mouse ? kMouseBufferSize : kKeyboardBufferSize;
     for (;;) {
-        DWORD count = kMouseBufferSize;
+        DWORD count = room;
         const HRESULT result = device->device->GetDeviceData(sizeof items[0], items, &count, 0);
         if (FAILED(result)) return false;
         for (DWORD i = 0; i < count; ++i) {
             const DWORD offset = items[i].dwOfs;
-            if (offset >= DIMOFS_BUTTON0 && offset <= DIMOFS_BUTTON3)
-                device->buttons.Change(int(offset - DIMOFS_BUTTON0), items[i].dwData & 0x80);
+            const bool down = items[i].dwData & 0x80;
+            if (!device->mouse)
+                device->keys.Change(int(offset), down); // a DIK code, 0..255
+            else if (offset >= DIMOFS_BUTTON0 && offset <= DIMOFS_BUTTON3)
+                device->buttons.Change(int(offset - DIMOFS_BUTTON0), down);
         }
         if (result == DI_BUFFEROVERFLOW) return false;
-        if (count < kMouseBufferSize) return true;
+        if (count < room) return true;
     }
 }
 
@@ -583,18 +605,30 @@ bool DrainButtons(InputDevice* device) {
 int GetDeviceState(InputDevice* device, int size, void* data) {
     if (rec::g_on && g_win.snapshot.taken) return SnapshotRead(device, size, data);
     if (!device || !device->device || !data || size <= 0) return InputFailed;
-    const bool complete = device->mouse && DrainButtons(device);
+    const int expected = device->mouse ? int(sizeof(MouseState)) : kKeyboardStateSize;
+    const bool complete = size == expected && Drain(device);
     const int result = InputCode(device->device->GetDeviceState(DWORD(size), data));
-    if (result < 0 || !device->mouse || size != int(sizeof(MouseState))) return result;
-    MouseState* state = static_cast<MouseState*>(data);
-    // Fresh from an Acquire, or with transitions lost, the buttons start from
-    // the immediate state. Otherwise the immediate state only adds a
-    // transition the buffer hasn't shown yet (its event then changes nothing).
-    if (device->fresh || !complete) device->buttons.Settle();
+    if (result < 0 || size != expected) return result;
+    // Fresh from an Acquire, or with transitions lost, the buttons and keys
+    // start from the immediate state. Otherwise the immediate state only adds
+    // a transition the buffer hasn't shown yet (its event then changes
+    // nothing). Each read hands out one transition a button or key.
+    if (device->mouse) {
+        MouseState* state = static_cast<MouseState*>(data);
+        if (device->fresh || !complete) device->buttons.Settle();
+        device->fresh = false;
+        for (int b = 0; b < ButtonQueue::kButtons; ++b)
+            device->buttons.Change(b, state->rgbButtons[b] & 0x80);
+        device->buttons.Take(state->rgbButtons);
+        return result;
+    }
+    uint8_t* keys = static_cast<uint8_t*>(data);
+    if (device->fresh || !complete) device->keys.Settle();
     device->fresh = false;
-    for (int b = 0; b < ButtonQueue::kButtons; ++b)
-        device->buttons.Change(b, state->rgbButtons[b] & 0x80);
-    device->buttons.Take(state->rgbButtons);
+    for (int code = 0; code < kKeyboardStateSize; ++code)
+        device->keys.Change(code, keys[code] & 0x80);
+    device->keys.Take(keys);
+    if (rec::g_on) RecordKeys(keys);
     return result;
 }
 

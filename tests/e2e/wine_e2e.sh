@@ -367,6 +367,9 @@ click_until "--record: level" 560 20 220 380 "$want_level"
 e2e_press 3
 e2e_press 3
 xdotool mousemove 420 260
+# A press of W with nothing between its down and its up: the keyboard's
+# buffered transitions hand it out over two reads, so the recording holds both.
+xdotool keydown w keyup w
 # The FPS line (10..26 px above the bottom, from x 10) painted out of a frame.
 without_fps() { convert "$1" -fill black -draw "rectangle 0 570 200 599" "png:$2"; }
 # The window's last frame: screenshots of the client area until two in a row
@@ -390,13 +393,15 @@ recording=$folder/wine.replay
     e2e_fail "--record: no complete recording in $folder (stderr: '$(tr -d '\r' <"$folder/stderr.txt")')"
 leftover=$(find "$folder" -name '*.recording-*')
 [ -z "$leftover" ] || e2e_fail "--record: left behind: $leftover"
+[ "$(grep -E '^key w (down|up)$' "$recording" | tr '\n' ' ')" = "key w down key w up " ] ||
+    e2e_fail "--record: the short press of W isn't 'key w down' then 'key w up': $(grep '^key ' "$recording" | tr '\n' ' ')"
 "$REPLAY" --game "$game_dir" --shot "$E2E_WORK/replayed.png" "$recording" >/dev/null ||
     e2e_fail "--record: tarvel-replay ended with $?"
 without_fps "$E2E_WORK/replayed.png" "$E2E_WORK/replayed-nofps.png"
 diff=$(compare -metric AE "$settled" "$E2E_WORK/replayed-nofps.png" "$E2E_WORK/record-diff.png" 2>&1)
 [ "$diff" = 0 ] || e2e_fail "--record: the replayed last frame differs from the window's in $diff pixels"
 expect_line "$folder" ""
-echo "ok: a recording under Wine ($(wc -l <"$recording") lines) replays on Linux to the window's last frame"
+echo "ok: a recording under Wine ($(wc -l <"$recording") lines, a short press of W in it) replays on Linux to the window's last frame"
 
 # 8. Sizes the layer hands to the system as they are: a window the system
 # makes is played and closes with 0; one it refuses ends with 1 and one line.
