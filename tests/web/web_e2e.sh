@@ -32,3 +32,5 @@ done
 
 TARVEL_DATA_DIR=$game/Data node "$here/play_page.mjs" "$web" "$shots" "$E2E_WORK" ||
     e2e_fail "the page did not play as the desktop does"
+node "$here/touch_page.mjs" "$web" "$shots" "$E2E_WORK" "$replay" "$game" ||
+    e2e_fail "the page did not play with a finger"
