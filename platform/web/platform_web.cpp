@@ -10,7 +10,9 @@
 // position (counted from the canvas's top-left corner, the window's corner, in
 // canvas pixels: outside the canvas it reads negative or past the size), the
 // mouse buttons, the key state and the keyboard snapshot, and the foreground
-// (a blurred or hidden page is in the background); alert() for the message
+// (a blurred or hidden page is in the background); a finger on the canvas as
+// the pointer (see "touch" below); every press on the canvas giving it the
+// keyboard focus; alert() for the message
 // box; the system cursor's counter as the canvas's CSS cursor; a millisecond
 // counter from performance.now(), counted from the program's start plus 60000
 // as in the other backends; the mouse buttons' transitions kept between two
