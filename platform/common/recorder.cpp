@@ -419,6 +419,13 @@ void PassBegins() {
     std::memcpy(s.pass.buttons, feed.buttons, 4);
 }
 
+void Flush() {
+    if (!g_on) return;
+    Between();
+    FlushIdle();
+    WriteOut();
+}
+
 void Focus(bool foreground) {
     Between();
     State& s = S();

@@ -46,5 +46,10 @@ void Box(const char* text);                 // a message box is about to show
 void WindowMade(int width, int height, WindowStyle style);
 void DisplayRead(const DisplayMode& mode); // GetCurrentDisplayMode's answer
 void ModeGranted(int width, int height);   // ChangeDisplayMode succeeded
+// Everything up to now into the file: the pass under way ends here (call it
+// only after the pass's last read, as the page does while the game waits for
+// its next frame), a run of idle passes is written as far as it goes, and the
+// buffer goes to disk.
+void Flush();
 
 } // namespace plat::rec

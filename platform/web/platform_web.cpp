@@ -10,7 +10,9 @@
 // position (counted from the canvas's top-left corner, the window's corner, in
 // canvas pixels: outside the canvas it reads negative or past the size), the
 // mouse buttons, the key state and the keyboard snapshot, and the foreground
-// (a blurred or hidden page is in the background); alert() for the message
+// (a blurred or hidden page is in the background); a finger on the canvas as
+// the pointer (see "touch" below); every press on the canvas giving it the
+// keyboard focus; alert() for the message
 // box; the system cursor's counter as the canvas's CSS cursor; a millisecond
 // counter from performance.now(), counted from the program's start plus 60000
 // as in the other backends; the mouse buttons' transitions kept between two
@@ -37,8 +39,10 @@
 
 #include <EGL/egl.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -70,6 +74,13 @@ struct WebBackend {
     bool modeChanged = false;
     PixelFormatRequest lastRequest;
     double pointerX = 0, pointerY = 0; // canvas pixels from its top-left corner
+    // The finger that is the pointer (-1: none), where it came down, and
+    // whether it still holds the left button (a long press or a second
+    // finger's tap turns it into the right button's click, and lets go).
+    int finger = -1;
+    double fingerStartX = 0, fingerStartY = 0;
+    bool fingerHoldsLeft = false;
+    long longPressTimer = 0;
     bool eventsHooked = false;
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLSurface surface = EGL_NO_SURFACE;
@@ -106,6 +117,20 @@ EM_JS(void, tarvel_quiet_context_menu, (), {
     if (canvas) canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
 });
 
+// A finger on the canvas is the game's pointer: the browser neither scrolls
+// nor zooms the page under it nor opens its long-press menu; and every press
+// on the canvas, a finger's or the mouse's, gives it the keyboard back (a
+// finger's press is kept from the browser, which would otherwise focus it).
+EM_JS(void, tarvel_canvas_for_touch, (), {
+    const canvas = document.querySelector('#canvas');
+    if (!canvas) return;
+    canvas.style.touchAction = 'none';
+    canvas.style.userSelect = 'none';
+    canvas.style.webkitUserSelect = 'none';
+    canvas.style.webkitTouchCallout = 'none';
+    canvas.addEventListener('pointerdown', function() { canvas.focus({preventScroll: true}); });
+});
+
 EM_JS(void, tarvel_alert, (const char* text), { alert(UTF8ToString(text)); });
 
 // Waits for the browser's next animation frame. The page may watch each frame
@@ -118,11 +143,16 @@ EM_ASYNC_JS(void, tarvel_wait_for_frame, (), {
 
 // clang-format on
 
-void TrackPointer(const EmscriptenMouseEvent* event) {
+// Client pixels to canvas pixels: the canvas may be shown scaled by CSS.
+void ClientToCanvas(double clientX, double clientY, double* x, double* y) {
     double origin[3];
     tarvel_canvas_origin(origin);
-    g_web.pointerX = (double(event->clientX) - origin[0]) * origin[2];
-    g_web.pointerY = (double(event->clientY) - origin[1]) * origin[2];
+    *x = (clientX - origin[0]) * origin[2];
+    *y = (clientY - origin[1]) * origin[2];
+}
+
+void TrackPointer(const EmscriptenMouseEvent* event) {
+    ClientToCanvas(event->clientX, event->clientY, &g_web.pointerX, &g_web.pointerY);
 }
 
 int ButtonIndex(unsigned short domButton) {
@@ -150,6 +180,109 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
     // frame (the browser may deliver both halves in one wait) is still seen.
     FeedButton(ButtonIndex(event->button), type == EMSCRIPTEN_EVENT_MOUSEDOWN);
     return EM_FALSE;
+}
+
+// ---- touch ---------------------------------------------------------------------
+//
+// A finger is the pointer. The game hit-tests the cursor sprite's top-left
+// corner, kFingerOffset game pixels above the pointer, so the pointer sits
+// that far below the finger and what the finger covers is what it hits; the
+// pointer stays on the canvas (a finger holds the canvas, and the game
+// ignores a release outside the window, which would leave a drag going).
+// The rule for the buttons:
+//   - the first finger down is the pointer: down is a move then a left press,
+//     a move of it moves the pointer, lifting it (or the browser cancelling
+//     the touch) releases the left button;
+//   - held kLongPressMs without going more than kLongPressSlop canvas pixels
+//     from where it came down, or while a second finger comes down, it lets
+//     the left button go and the right button clicks (press and release);
+//     from then on that finger only moves the pointer, and lifting it
+//     releases nothing;
+//   - other fingers do nothing else.
+constexpr double kFingerOffset = 32;
+constexpr double kLongPressMs = 500;
+constexpr double kLongPressSlop = 8;
+
+void PlaceFinger(const EmscriptenTouchPoint& touch) {
+    double x = 0, y = 0;
+    ClientToCanvas(touch.clientX, touch.clientY, &x, &y);
+    y += kFingerOffset;
+    int width = 0, height = 0;
+    emscripten_get_canvas_element_size(kCanvas, &width, &height);
+    g_web.pointerX = std::clamp(x, 0.0, double(std::max(width - 1, 0)));
+    g_web.pointerY = std::clamp(y, 0.0, double(std::max(height - 1, 0)));
+}
+
+void CancelLongPress() {
+    if (g_web.longPressTimer) emscripten_clear_timeout(g_web.longPressTimer);
+    g_web.longPressTimer = 0;
+}
+
+// The finger's press becomes the right button's click.
+void RightClickFromFinger() {
+    CancelLongPress();
+    if (g_web.fingerHoldsLeft) FeedButton(0, false);
+    g_web.fingerHoldsLeft = false;
+    FeedButton(1, true);
+    FeedButton(1, false);
+}
+
+void OnLongPress(void*) {
+    g_web.longPressTimer = 0;
+    if (g_web.finger >= 0 && g_web.fingerHoldsLeft) RightClickFromFinger();
+}
+
+const EmscriptenTouchPoint* FindTouch(const EmscriptenTouchEvent* event, int id, bool changed) {
+    for (int i = 0; i < event->numTouches; ++i)
+        if (event->touches[i].identifier == id && (!changed || event->touches[i].isChanged))
+            return &event->touches[i];
+    return nullptr;
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void*) {
+    switch (type) {
+    case EMSCRIPTEN_EVENT_TOUCHSTART:
+        for (int i = 0; i < event->numTouches; ++i) {
+            const EmscriptenTouchPoint& touch = event->touches[i];
+            if (!touch.isChanged || touch.identifier == g_web.finger) continue;
+            if (g_web.finger >= 0) {
+                if (g_web.fingerHoldsLeft) RightClickFromFinger(); // a second finger
+                continue;
+            }
+            g_web.finger = touch.identifier;
+            PlaceFinger(touch);
+            g_web.fingerStartX = g_web.pointerX;
+            g_web.fingerStartY = g_web.pointerY;
+            g_web.fingerHoldsLeft = true;
+            FeedButton(0, true);
+            CancelLongPress();
+            g_web.longPressTimer = emscripten_set_timeout(OnLongPress, kLongPressMs, nullptr);
+        }
+        break;
+    case EMSCRIPTEN_EVENT_TOUCHMOVE:
+        if (const EmscriptenTouchPoint* touch = FindTouch(event, g_web.finger, true)) {
+            const double x = g_web.pointerX, y = g_web.pointerY;
+            PlaceFinger(*touch);
+            FeedMotion(int32_t(std::lround(g_web.pointerX - x)),
+                       int32_t(std::lround(g_web.pointerY - y)), 0);
+            if (std::hypot(g_web.pointerX - g_web.fingerStartX,
+                           g_web.pointerY - g_web.fingerStartY) > kLongPressSlop)
+                CancelLongPress();
+        }
+        break;
+    default: // the end and the cancel of a touch
+        if (const EmscriptenTouchPoint* touch = FindTouch(event, g_web.finger, true)) {
+            PlaceFinger(*touch);
+            CancelLongPress();
+            if (g_web.fingerHoldsLeft) FeedButton(0, false);
+            g_web.fingerHoldsLeft = false;
+            g_web.finger = -1;
+        }
+        break;
+    }
+    // Kept from the browser: no scrolling, zooming or menu, and no mouse
+    // events made up from the touch on top of it.
+    return EM_TRUE;
 }
 
 EM_BOOL OnWheel(int, const EmscriptenWheelEvent* event, void*) {
@@ -230,7 +363,14 @@ void HookEvents() {
     emscripten_set_focus_callback(window, nullptr, true, OnFocus);
     emscripten_set_blur_callback(window, nullptr, true, OnFocus);
     emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
+    // Touches on the canvas: a touch that starts there stays its own to the
+    // end, wherever the finger goes.
+    emscripten_set_touchstart_callback(kCanvas, nullptr, true, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, true, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, nullptr, true, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, true, OnTouch);
     tarvel_quiet_context_menu();
+    tarvel_canvas_for_touch();
 }
 
 } // namespace
@@ -440,3 +580,10 @@ uint32_t TimeGetTime() {
 }
 
 } // namespace plat
+
+// The page's "Download the recording" link calls this before it reads the
+// file: every pass up to the click is in it (the game is waiting for its next
+// frame then, the pass's reads all done).
+extern "C" EMSCRIPTEN_KEEPALIVE void tarvel_flush_recording() {
+    if (plat::rec::g_on) plat::rec::Flush();
+}

@@ -1,6 +1,7 @@
 // The recorder under the contract: the script it writes for a run of the real
 // game, and that replaying the script gives the run back pass by pass.
 #include "Replay.h"
+#include "platform/common/recorder.h"
 #include "screens/LevelScreen.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenManager.h"
@@ -196,6 +197,42 @@ TEST(Recorder, WritesWhatEachPassReadAndNothingForClockOnlyPasses) {
                               "pass 1241\n"
                               "idle 2 1259\n" // the lagging pass among them
                               "close\n");
+}
+
+// The page hands the player the file while the game runs (it waits for its
+// next frame, the pass's reads all done): a flush then puts every pass so far
+// in the file, the idle run after the last move included, and what follows
+// goes on from there.
+TEST(Recorder, AFlushPutsEveryPassSoFarInTheFile) {
+    harness::Game game(std::string("320 240 200 24 0"));
+    const std::string path = game.folder.path + "/run.replay";
+    ASSERT_TRUE(plat::StartRecording(path.c_str()));
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(game.Frame());
+    script::SetCursor(100, 50);
+    ASSERT_TRUE(game.Frame());
+    script::SetCursor(120, 60);
+    ASSERT_TRUE(game.Frames(3));
+    plat::rec::Flush();
+    const std::string flushed = ReadText(path);
+    EXPECT_EQ(flushed, "# Tarvel recording: tarvel-replay --game DIR FILE plays it\n"
+                       "options 320 240 200 24 0\n"
+                       "window 320 240 framed\n"
+                       "pass 1016\n"
+                       "move 100 50\n"
+                       "pass 1032\n"
+                       "move 120 60\n"
+                       "pass 1048\n"
+                       "idle 2 1080\n");
+    plat::rec::Flush(); // nothing new: nothing written
+    EXPECT_EQ(ReadText(path), flushed);
+    ASSERT_TRUE(game.Frames(2));
+    EXPECT_EQ(game.Close(), 0);
+    plat::StopRecording();
+    const std::string whole = ReadText(path);
+    EXPECT_EQ(whole.substr(0, flushed.size()), flushed);
+    EXPECT_EQ(whole.substr(flushed.size()), "idle 2 1112\nclose\n");
+    ExpectWholeLines(whole, "the finished file");
 }
 
 TEST(Recorder, AFileThatCantBeWrittenGivesOneLineAndTheGamePlaysOn) {

@@ -34,3 +34,5 @@ TARVEL_DATA_DIR=$game/Data node "$here/play_page.mjs" "$web" "$shots" "$E2E_WORK
     e2e_fail "the page did not play as the desktop does"
 node "$here/load_page.mjs" "$web" "$shots" "$E2E_WORK" ||
     e2e_fail "the page did not load, fit or explain itself as it should"
+node "$here/touch_page.mjs" "$web" "$shots" "$E2E_WORK" "$replay" "$game" ||
+    e2e_fail "the page did not play with a finger"
