@@ -41,5 +41,12 @@ if(TARVEL_WINE AND TARGET tarvel-xclose AND TARGET tarvel-replay)
             ${TARVEL_WIN64_DIR}/tarvel-${PROJECT_VERSION}-win64.zip)
     set_tests_properties(wine_e2e PROPERTIES
         ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;XCLOSE=$<TARGET_FILE:tarvel-xclose>;REPLAY=$<TARGET_FILE:tarvel-replay>;TARVEL_VERSION=${PROJECT_VERSION}"
-        LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77)
+        LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix)
+    # One Wine prefix for both: they take turns.
+    add_test(NAME wine_sound
+        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/wine_sound.sh
+            ${TARVEL_WIN64_DIR}/tarvel-sound-check.exe)
+    set_tests_properties(wine_sound PROPERTIES
+        ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
+        LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix)
 endif()

@@ -42,6 +42,12 @@ target_link_libraries(tarvel PRIVATE tarvel_core platform_win32)
 target_link_options(tarvel PRIVATE -static -static-libgcc -static-libstdc++ -s)
 set_target_properties(tarvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARVEL_GAME_DIR})
 
+# The sound stream's check under Wine (tests/e2e/wine_sound.sh): a console
+# program beside the game folder, never in the zip.
+add_executable(tarvel-sound-check tests/win32/sound_check.cpp)
+target_link_libraries(tarvel-sound-check PRIVATE tarvel_core platform_win32)
+target_link_options(tarvel-sound-check PRIVATE -static -static-libgcc -static-libstdc++)
+
 # The game folder: tarvel.exe, options.txt and Data/.
 add_custom_command(OUTPUT ${TARVEL_GAME_DIR}/options.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/options.txt ${TARVEL_GAME_DIR}/options.txt

@@ -55,11 +55,17 @@
 //     says what is down now
 //   - opening a regular file for reading without ever waiting
 //   - one line on the error stream for a failure the game can't show
+//   - one sound output stream: 16-bit signed samples, interleaved, at the
+//     rate and channel count asked for (the game asks 48000 Hz stereo),
+//     pulled from a fill call the backend makes where its stream needs it
+//     (SDL's audio thread, a Win32 thread over waveOut, the page's Web Audio
+//     callback; the scripted backend mixes on the clock's moves)
 // Doesn't support:
 //   - more than one window, child windows, menus, icons
 //   - text input, key repeat, key messages (input is read by snapshot)
 //   - vsync control, multisampling, stencil or accumulation buffers
 //   - more than one display
+//   - sound input, more than one output stream, choosing the output device
 #pragma once
 
 #include <cstdint>
@@ -191,6 +197,30 @@ bool StderrIsTerminal();
 // stream (the SDL backend writes "tarvel: LINE" to stderr; the scripted one
 // records it, see script.h).
 void ReportFailure(const char* line);
+
+// ---- sound -------------------------------------------------------------------
+//
+// One output stream of 16-bit signed samples, channels interleaved (left
+// first). Nothing opens it but OpenAudio: a game that plays no sound never
+// touches the system's sound.
+
+// Fills `frames` frames (frames x channels samples) of the stream. Called
+// where the stream needs it: on the system's audio thread (SDL, Win32), in the
+// page's audio callback, or, in the scripted backend, on the caller's thread
+// as the clock moves. It must not wait on the game's frame loop.
+using AudioFill = void (*)(void* user, int16_t* samples, int frames);
+
+constexpr int kAudioRate = 48000; // the stream the game asks for
+constexpr int kAudioChannels = 2;
+
+// Opens the stream and starts calling `fill`. False when the system has no
+// device for it (no sound server, SDL's dummy driver, Wine without a sound
+// driver, a page without Web Audio); the backend has then reported one line
+// saying why (ReportFailure). A second open while one is open fails.
+bool OpenAudio(int rate, int channels, AudioFill fill, void* user);
+// Stops the calls (none runs once this returns) and closes the stream;
+// harmless when none is open.
+void CloseAudio();
 
 // ---- input devices ---------------------------------------------------------
 //

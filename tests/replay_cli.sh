@@ -148,6 +148,33 @@ interrupt() {
         e2e_fail "no word of the interruption: $(cat "$work/err")"
 }
 
+# --audio: the script's soundtrack as a WAV of 48000 Hz stereo 16-bit PCM,
+# exactly the samples of the script's time (the game plays none: silence). A
+# script 23 ms longer (7 ms of clock and a pass of 16) is 23 x 48 frames longer.
+printf 'step 16\nframe 10\n' >"$work/short.replay"
+printf 'step 16\nframe 10\ntime 7\nframe 1\n' >"$work/longer.replay"
+for name in short longer; do
+    "$replay" --game "$game_dir" --audio "$work/$name.wav" "$work/$name.replay" >/dev/null 2>"$work/err" ||
+        e2e_fail "--audio $name: exit $?: $(cat "$work/err")"
+done
+python3 - "$work/short.wav" "$work/longer.wav" <<'PY' || e2e_fail "--audio wrote a wrong soundtrack"
+import struct, sys
+sizes = []
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    assert data[:4] == b"RIFF" and data[8:16] == b"WAVEfmt ", path
+    assert struct.unpack("<HHIIHH", data[20:36]) == (1, 2, 48000, 192000, 4, 16), path
+    assert data[36:40] == b"data" and struct.unpack("<I", data[40:44])[0] == len(data) - 44, path
+    assert len(data) > 44 and not any(data[44:]), path + ": not silence"
+    sizes.append(len(data) - 44)
+assert sizes[1] - sizes[0] == 23 * 48 * 4, sizes
+PY
+"$replay" --game "$game_dir" --audio "$work/no/such/folder.wav" "$work/short.replay" 2>"$work/err"
+code=$?
+[ $code -eq 2 ] && grep -q "^tarvel-replay: --audio .*folder.wav: can't make it" "$work/err" ||
+    e2e_fail "--audio into a missing folder: exit $code, $(cat "$work/err")"
+echo "ok: --audio writes the script's soundtrack, and refuses a file it can't make"
+
 printf 'step 1\nwait 1000000000\n' >"$work/long.replay"
 SECONDS=0
 interrupt TERM 143 "$replay" --game "$game_dir" --long "$work/long.replay"

@@ -20,10 +20,12 @@ set -euo pipefail
 
 tools=(cmake g++ make pkg-config)
 # The host build: SDL and OpenGL, which it configures with (the Windows zip is
-# made from it), the asset generator's FreeType, DejaVu faces and libpng, with
+# made from it), stb_vorbis, the Ogg decoder every build compiles into the
+# sound layer, the asset generator's FreeType, DejaVu faces and libpng, with
 # which it draws the Data/ tree and the icon.
 host=(
     libsdl2-dev
+    libstb-dev
     libgl1-mesa-dev libglu1-mesa-dev
     libfreetype-dev fonts-dejavu-core
     libpng-dev
@@ -37,7 +39,6 @@ package=(dpkg-dev file)
 test=(
     "${package[@]}" desktop-file-utils lintian man-db
     clang-19 libclang-rt-19-dev llvm-19
-    libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
     patch python3

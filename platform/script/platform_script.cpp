@@ -12,7 +12,8 @@
 // are kept for the script to read (script::MessageBoxes, FailureReports), not
 // shown or written to stderr; the window's size changes only through
 // script::Resize; signals (no close request comes from SIGINT or SIGTERM: the
-// replay runner handles its own).
+// replay runner handles its own). The sound stream is mixed on the caller's
+// thread as the clock moves (script::AudioCapture).
 #include "platform/common/backend.h"
 #include "platform/common/input_devices.h"
 #include "platform/common/recorder.h"
@@ -39,6 +40,21 @@ struct ScriptState {
     std::vector<std::string> failures;
     int cursorCount = 0;
     int frames = 0;
+    // The sound stream's capture: the samples mixed since it opened (or since
+    // the last Reset), and the frames each move of the clock mixed.
+    std::vector<int16_t> capture;
+    std::vector<int> passFrames;
+    uint64_t audioMs = 0;     // milliseconds the clock moved on since then
+    uint64_t audioFrames = 0; // frames mixed: audioMs * rate / 1000, rounded down
+};
+
+// The open stream; it outlives script::Reset, as the game's sound does.
+struct ScriptAudio {
+    bool open = false;
+    int rate = 0;
+    int channels = 0;
+    AudioFill fill = nullptr;
+    void* user = nullptr;
 };
 
 // The backend's state: one instance, g_script. The window, the contexts, SDL
@@ -56,6 +72,7 @@ struct ScriptBackend {
     // (UseDisplay).
     bool onDisplay = false;
     PixelFormatRequest lastRequest;
+    ScriptAudio audio;
 };
 
 ScriptBackend g_script;
@@ -106,6 +123,26 @@ void ResizeSurface(int width, int height) {
     const bool ours = current && SDL_GL_GetCurrentWindow() == g_script.window->sdl;
     if (!CreateSdlWindow(g_script.window, g_script.window->format, WindowFlags())) return;
     if (ours) SDL_GL_MakeCurrent(g_script.window->sdl, current);
+}
+
+// The clock goes to `to`: an open stream mixes the samples of the time that
+// passed, carried exactly (the stream's frames after T ms are T * rate /
+// 1000, rounded down). A clock set back mixes nothing.
+void MoveClock(uint32_t to) {
+    ScriptState& state = g_script.state;
+    const int32_t elapsed = int32_t(to - state.timeMs);
+    state.timeMs = to;
+    const ScriptAudio& audio = g_script.audio;
+    if (!audio.open || elapsed <= 0) return;
+    state.audioMs += uint64_t(elapsed);
+    const uint64_t target = state.audioMs * uint64_t(audio.rate) / 1000;
+    const int frames = int(target - state.audioFrames);
+    state.audioFrames = target;
+    state.passFrames.push_back(frames);
+    if (frames == 0) return;
+    const size_t at = state.capture.size();
+    state.capture.resize(at + size_t(frames) * size_t(audio.channels));
+    audio.fill(audio.user, state.capture.data() + at, frames);
 }
 
 } // namespace
@@ -286,11 +323,27 @@ int16_t GetKeyState(int virtualKey) {
 
 uint32_t TimeGetTime() {
     if (!g_script.state.timeReads.empty()) {
-        g_script.state.timeMs = g_script.state.timeReads.front();
+        MoveClock(g_script.state.timeReads.front());
         g_script.state.timeReads.pop_front();
     }
     if (rec::g_on) rec::Time(g_script.state.timeMs);
     return g_script.state.timeMs;
+}
+
+// ---- sound -------------------------------------------------------------------
+
+bool OpenAudio(int rate, int channels, AudioFill fill, void* user) {
+    if (g_script.audio.open || !fill || rate <= 0 || channels < 1 || channels > 2) return false;
+    if (Faulty(script::Fault::OpenAudio)) {
+        ReportFailure("no sound device (scripted fault): the game plays silently");
+        return false;
+    }
+    g_script.audio = ScriptAudio{true, rate, channels, fill, user};
+    return true;
+}
+
+void CloseAudio() {
+    g_script.audio = ScriptAudio{};
 }
 
 // ---- the script ----------------------------------------------------------------------
@@ -304,11 +357,11 @@ void Reset() {
 }
 
 void SetTime(uint32_t ms) {
-    g_script.state.timeMs = ms;
+    MoveClock(ms);
     g_script.state.timeReads.clear();
 }
 void AdvanceTime(uint32_t ms) {
-    g_script.state.timeMs += ms;
+    MoveClock(g_script.state.timeMs + ms);
     g_script.state.timeReads.clear();
 }
 void QueueTimes(const std::vector<uint32_t>& reads) {
@@ -369,9 +422,19 @@ const char* FaultName(Fault fault) {
         "CreateKeyboard",  "KeyboardDataFormat", "KeyboardCooperativeLevel",
         "KeyboardAcquire", "CreateMouse",        "MouseCooperativeLevel",
         "MouseDataFormat", "MouseAcquire",       "KeyboardRead",
-        "MouseRead"};
+        "MouseRead",       "OpenAudio"};
     static_assert(sizeof names / sizeof names[0] == int(Fault::Count));
     return int(fault) >= 0 && fault < Fault::Count ? names[int(fault)] : "?";
+}
+
+const std::vector<int16_t>& AudioCapture() {
+    return g_script.state.capture;
+}
+const std::vector<int>& AudioPassFrames() {
+    return g_script.state.passFrames;
+}
+bool AudioOpen() {
+    return g_script.audio.open;
 }
 
 const std::vector<std::string>& MessageBoxes() {

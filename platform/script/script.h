@@ -4,7 +4,8 @@
 // run is fully determined by the calls made (see platform/journal.h for the
 // text form of the same stream).
 //
-// Supports: a manual millisecond clock, the desktop pointer and four mouse
+// Supports: a manual millisecond clock, a capture of the sound stream mixed as
+// the clock moves, the desktop pointer and four mouse
 // buttons, the keyboard by scan code (the virtual keys follow), foreground
 // focus, queued window messages, a list of display modes, faults injected at
 // every step that can fail, and observation of what the game did (message
@@ -70,10 +71,22 @@ enum class Fault {
     MouseAcquire,
     KeyboardRead,
     MouseRead,
+    OpenAudio, // no sound device: OpenAudio fails with its line
     Count
 };
 void SetFault(Fault fault, bool on);
 const char* FaultName(Fault fault);
+
+// ---- sound -------------------------------------------------------------------
+// While the stream is open, every move of the clock forward (SetTime,
+// AdvanceTime, a queued read) mixes the samples of the time it moved: after
+// T ms of clock since the stream opened the capture holds exactly T * rate /
+// 1000 frames (rounded down), so a sound started in a pass is silent before
+// that pass's time and plays from it. The stream outlives Reset, which
+// empties the capture and counts from there.
+const std::vector<int16_t>& AudioCapture(); // interleaved, as the stream has it
+const std::vector<int>& AudioPassFrames();  // the frames each move of the clock mixed
+bool AudioOpen();
 
 // ---- observation -------------------------------------------------------------
 const std::vector<std::string>& MessageBoxes(); // texts, in order shown

@@ -39,6 +39,8 @@ int main() {
         reinterpret_cast<const void*>(&Acquire),
         reinterpret_cast<const void*>(&Unacquire),
         reinterpret_cast<const void*>(&GetDeviceState),
+        reinterpret_cast<const void*>(&OpenAudio),
+        reinterpret_cast<const void*>(&CloseAudio),
         reinterpret_cast<const void*>(&OpenRecording),
         reinterpret_cast<const void*>(&BeginRecording),
         reinterpret_cast<const void*>(&StartRecording),

@@ -189,6 +189,21 @@ uint32_t TimeGetTime() {
         uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 }
 
+// ---- sound -----------------------------------------------------------------
+
+// Opens the system's output stream of 16-bit interleaved samples at `rate`
+// and `channels` and calls `fill` wherever the stream needs more (an audio
+// thread, a callback), never waiting on the frame loop. Without a device:
+// one line (ReportFailuref("no sound device: ...")) and false. A second open
+// while one is open fails.
+bool OpenAudio(int, int, AudioFill, void*) {
+    ReportFailuref("no sound device: this system's backend has no sound");
+    return false;
+}
+// Stops the calls (none runs once it returns) and closes the stream.
+void CloseAudio() {
+}
+
 // ---- from platform/common --------------------------------------------------
 //
 // OpenReadFile, OptionsFilePath, SetOptionsFilePath,

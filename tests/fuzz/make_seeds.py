@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets: small valid and invalid TGA and
 BMP files for fuzz_image_readers (each prefixed with the byte that picks its
-ending), a few paths for fuzz_texture_paths, and replay scripts for
+ending), a few paths for fuzz_texture_paths, replay scripts for
 fuzz_replay_script (the project's own script, a recording, and the hostile
-scripts the runner refuses).
+scripts the runner refuses), and WAV files for fuzz_wav_reader (each format
+the reader takes and each fault it refuses).
 
 usage: make_seeds.py OUT_DIR   (makes OUT_DIR/fuzz_image_readers,
-                                OUT_DIR/fuzz_texture_paths and
-                                OUT_DIR/fuzz_replay_script)
+                                OUT_DIR/fuzz_texture_paths,
+                                OUT_DIR/fuzz_replay_script and
+                                OUT_DIR/fuzz_wav_reader)
 """
 import os
 import struct
@@ -47,8 +49,60 @@ def bmp(width, height, bits=24, compression=0, info_size=40, image_size=None):
     return b"BM" + struct.pack("<IHHI", offset + len(block), 0, 0, offset) + info + bytes(block)
 
 
+def wav(samples=64, tag=1, channels=1, rate=48000, bits=16, align=None, fmt_size=16,
+        data_size=None, extra=False, fmt_last=False):
+    """A RIFF/WAVE file of a ramp of `samples` samples (per channel)."""
+    align = channels * bits // 8 if align is None else align
+    fmt = struct.pack("<HHIIHH", tag, channels, rate, rate * align, align, bits)
+    fmt = (fmt + bytes(max(0, fmt_size - 16)))[:fmt_size]
+    if tag == 0xFFFE and fmt_size >= 26:
+        fmt = fmt[:24] + struct.pack("<H", 1) + fmt[26:]
+    width = max(1, bits // 8)
+    data = b"".join(((i * 997) % 251).to_bytes(1, "little") * width
+                    for i in range(samples * channels))
+    size = len(data) if data_size is None else data_size
+
+    def chunk(name, body, length):
+        return name + struct.pack("<I", length) + body + (b"\0" if len(body) % 2 else b"")
+    parts = [chunk(b"fmt ", fmt, len(fmt))]
+    if extra:
+        parts.append(chunk(b"LIST", b"INFOx", 5))
+    parts.append(chunk(b"data", data, size))
+    if fmt_last:
+        parts.reverse()
+    body = b"WAVE" + b"".join(parts)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def main():
     out = sys.argv[1]
+    sounds = os.path.join(out, "fuzz_wav_reader")
+    os.makedirs(sounds, exist_ok=True)
+    good = wav()
+    for name, data in {
+        "pcm16_mono": good,
+        "pcm16_stereo": wav(channels=2),
+        "pcm8_mono": wav(bits=8),
+        "pcm8_stereo_22050": wav(channels=2, bits=8, rate=22050),
+        "extensible": wav(tag=0xFFFE, channels=2, fmt_size=40),
+        "list_before_data": wav(extra=True),
+        "rate_1000_long": wav(samples=2000, rate=1000),
+        "cut_header": good[:10],
+        "cut_data": good[:-3],
+        "data_past_end": wav(data_size=1 << 30),
+        "half_frames": wav(channels=2, data_size=126),
+        "short_fmt": wav(fmt_size=12),
+        "wrong_align": wav(align=4),
+        "float": wav(tag=3, bits=32),
+        "bits24": wav(bits=24),
+        "three_channels": wav(channels=3),
+        "rate_zero": wav(rate=0),
+        "data_before_fmt": wav(fmt_last=True),
+        "not_riff": b"RIFX" + good[4:],
+    }.items():
+        with open(os.path.join(sounds, name), "wb") as f:
+            f.write(data)
+
     readers = os.path.join(out, "fuzz_image_readers")
     paths = os.path.join(out, "fuzz_texture_paths")
     os.makedirs(readers, exist_ok=True)

@@ -3,5 +3,12 @@
 #include "platform/platform.h"
 
 namespace plat {
-void ReportFailure(const char*) {}
+void ReportFailure(const char*) {
+}
+// No sound device: the readers need none.
+bool OpenAudio(int, int, AudioFill, void*) {
+    return false;
+}
+void CloseAudio() {
+}
 } // namespace plat

@@ -48,7 +48,7 @@ const char* SystemQuestion(const std::string& line) {
 int ForEachGameLine(const std::function<void(const std::string&, int, const std::string&)>& check) {
     const fs::path source(TARVEL_SOURCE_DIR);
     int files = 0;
-    for (const char* folder : {"app", "graphics", "input", "screens"}) {
+    for (const char* folder : {"app", "audio", "graphics", "input", "screens"}) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source / folder)) {
             const std::string extension = entry.path().extension().string();
             if (extension != ".cpp" && extension != ".h") continue;

@@ -1,6 +1,7 @@
 #include "Replay.h"
 
 #include "app/Application.h"
+#include "audio/SoundManager.h"
 #include "platform/script/script.h"
 
 #include <GL/gl.h>
@@ -194,6 +195,32 @@ Result Run(const std::vector<Command>& commands, uint32_t startMs,
     return Run(source, Output{}, startMs, afterPass);
 }
 
+bool WriteWav(std::FILE* file, int rate, int channels, const std::vector<int16_t>& samples) {
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    uint8_t header[44];
+    auto put = [&header](int at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header[at + i] = uint8_t(value >> (8 * i));
+    };
+    std::memcpy(header, "RIFF", 4);
+    put(4, 36 + dataBytes, 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 1, 2); // PCM
+    put(22, uint32_t(channels), 2);
+    put(24, uint32_t(rate), 4);
+    put(28, uint32_t(rate * channels * 2), 4);
+    put(32, uint32_t(channels * 2), 2);
+    put(34, 16, 2);
+    std::memcpy(header + 36, "data", 4);
+    put(40, dataBytes, 4);
+    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return false;
+    for (int16_t sample : samples) {
+        const uint8_t bytes[2] = {uint8_t(sample), uint8_t(uint16_t(sample) >> 8)};
+        if (std::fwrite(bytes, 1, 2, file) != 2) return false;
+    }
+    return std::fflush(file) == 0;
+}
+
 Result Run(Source& source, const Output& output, uint32_t startMs,
            const std::function<void()>& afterPass) {
     Result result;
@@ -230,6 +257,7 @@ Result Run(Source& source, const Output& output, uint32_t startMs,
         return result;
     }
     plat::script::SetTime(startMs);
+    if (output.sound) SoundManager::Instance()->OpenStream();
     if (!StartUp(nullptr)) {
         // What the game said on its way out, if anything.
         const std::vector<std::string>& failures = plat::script::FailureReports();

@@ -72,10 +72,17 @@ struct Result {
 // nowhere else; lastShot, when given, is a path of the runner's user, written
 // after the script as if it ended with a shot. Both are taken as the working
 // directory names them when the run starts.
+// With `sound`, the game's sound stream opens as the script's clock starts,
+// so that plat::script::AudioCapture() holds the script's whole soundtrack
+// (silence where the game plays nothing) when the run ends.
 struct Output {
     std::string folder = ".";
     std::string lastShot;
+    bool sound = false;
 };
+
+// Writes interleaved 16-bit samples as a PCM RIFF/WAVE file.
+bool WriteWav(std::FILE* file, int rate, int channels, const std::vector<int16_t>& samples);
 
 // Runs the game in the current directory (options.txt and Data/ there) from
 // start-up to the end of the script; afterPass, when given, runs after every

@@ -1,7 +1,8 @@
 // tarvel-replay: runs the game headless from a script and writes the
 // screenshots it asks for.
 //
-//   tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--long] [--strict] SCRIPT
+//   tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--audio FILE.wav] [--long]
+//                 [--strict] SCRIPT
 //   tarvel-replay [--game DIR] --soak SEED FRAMES
 //
 // DIR is the game folder (options.txt and Data/; default: the current
@@ -25,6 +26,11 @@
 // script (tools/replay/Soak.h), prints its report, and exits with 0 when every
 // check held, 1 when one failed.
 //
+// --audio FILE.wav writes the script's soundtrack: the game's sound stream
+// (48000 Hz, stereo, 16-bit PCM) as the scripted backend mixes it, exactly
+// the samples of the script's time from its start to its end (silence where
+// the game plays nothing). The file is made before the run starts.
+//
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT end either kind of run after the pass
 // under way, with 128 + the signal's number (130, 143, 129, 131) and a line
 // saying how far it got.
@@ -46,8 +52,8 @@
 
 namespace {
 
-const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--long] "
-                           "[--strict] SCRIPT\n"
+const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] "
+                           "[--audio FILE.wav] [--long] [--strict] SCRIPT\n"
                            "       tarvel-replay [--game DIR] --soak SEED FRAMES\n"
                            "       tarvel-replay --help\n";
 
@@ -122,7 +128,7 @@ std::FILE* OpenScript(const std::string& path) {
 
 int main(int argc, char** argv) {
     replay::WatchSignals();
-    std::string gameDir = ".", scriptPath;
+    std::string gameDir = ".", scriptPath, audioPath;
     replay::Output output;
     bool shotsGiven = false, unbounded = false, strict = false;
     for (int i = 1; i < argc; ++i) {
@@ -133,6 +139,7 @@ int main(int argc, char** argv) {
                         "with tarvel --record FILE) in the game folder DIR (default: here),\n"
                         "and prints the path of every screenshot written. A script's shots\n"
                         "go into --shots DIR, else the folder of --shot FILE, else here.\n"
+                        "--audio FILE.wav writes the script's soundtrack (48000 Hz stereo).\n"
                         "--long plays a script past a day of game time. --soak plays a\n"
                         "seeded random player for FRAMES frames and prints its report.\n"
                         "Each picture that fails to load gives one line on stderr; with\n"
@@ -146,7 +153,9 @@ int main(int argc, char** argv) {
         else if (arg == "--shots" && i + 1 < argc) {
             output.folder = argv[++i];
             shotsGiven = true;
-        } else if (arg == "--long")
+        } else if (arg == "--audio" && i + 1 < argc)
+            audioPath = argv[++i];
+        else if (arg == "--long")
             unbounded = true;
         else if (arg == "--strict")
             strict = true;
@@ -207,6 +216,14 @@ int main(int argc, char** argv) {
         std::fclose(file);
         return 2;
     }
+    // The soundtrack's file, made where the runner was started.
+    std::FILE* audio = nullptr;
+    if (!audioPath.empty() && !(audio = std::fopen(audioPath.c_str(), "wb"))) {
+        std::fprintf(stderr, "tarvel-replay: --audio %s: can't make it: %s\n", audioPath.c_str(),
+                     std::strerror(errno));
+        std::fclose(file);
+        return 2;
+    }
     std::filesystem::current_path(gameDir, failed);
     if (failed) {
         std::fprintf(stderr, "tarvel-replay: can't enter %s: %s\n", gameDir.c_str(),
@@ -214,7 +231,18 @@ int main(int argc, char** argv) {
         std::fclose(file);
         return 2;
     }
+    output.sound = audio != nullptr;
     const replay::Result result = replay::Run(script, output, kStartMs, ReportFailures);
+    if (audio) {
+        const bool written = replay::WriteWav(audio, plat::kAudioRate, plat::kAudioChannels,
+                                              plat::script::AudioCapture());
+        if (std::fclose(audio) != 0 || !written) {
+            std::fprintf(stderr, "tarvel-replay: --audio %s: can't write it: %s\n",
+                         audioPath.c_str(), std::strerror(errno));
+            std::fclose(file);
+            return 2;
+        }
+    }
     ReportFailures(); // start-up's and the last pass's
     std::fclose(file);
     for (const std::string& shot : result.screenshots) std::printf("%s\n", shot.c_str());
