@@ -103,6 +103,38 @@ EM_JS(void, tarvel_canvas_origin, (double* out), {
     HEAPF64[(out >> 3) + 2] = scale;
 });
 
+// The events' own client places, to the fraction of a CSS pixel: the
+// callbacks' structs hold them as whole numbers (truncated), and a canvas
+// shown smaller than its own size has more than one canvas pixel to a CSS
+// pixel, so a finger or the mouse would land up to two canvas pixels off.
+// Listening on the window while capturing, and hooked before the callbacks,
+// these see every event first; the callbacks then ask for the exact place.
+EM_JS(void, tarvel_track_exact_places, (), {
+    const exact = Module['tarvelExact'] = {mouse: null, touches: new Map()};
+    const mouse = function(event) { exact.mouse = [event.clientX, event.clientY]; };
+    const touch = function(event) {
+        exact.touches = new Map();
+        for (const list of [event.touches, event.changedTouches])
+            for (let i = 0; i < list.length; ++i)
+                exact.touches.set(list[i].identifier | 0, [list[i].clientX, list[i].clientY]);
+    };
+    for (const type of ['mousedown', 'mousemove', 'mouseup'])
+        window.addEventListener(type, mouse, true);
+    for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+        window.addEventListener(type, touch, true);
+});
+
+// The exact client place of the mouse (isTouch 0) or of a touch by its
+// identifier, given the whole numbers the callback got; those whole numbers
+// if the exact place is not that event's.
+EM_JS(void, tarvel_exact_client, (int isTouch, int touch, int clientX, int clientY, double* out), {
+    const exact = Module['tarvelExact'];
+    const place = !exact ? null : !isTouch ? exact.mouse : exact.touches.get(touch);
+    const same = place && Math.trunc(place[0]) === clientX && Math.trunc(place[1]) === clientY;
+    HEAPF64[out >> 3] = same ? place[0] : clientX;
+    HEAPF64[(out >> 3) + 1] = same ? place[1] : clientY;
+});
+
 EM_JS(void, tarvel_set_title, (const char* title), { document.title = UTF8ToString(title); });
 
 EM_JS(void, tarvel_set_cursor_visible, (int visible), {
@@ -143,16 +175,21 @@ EM_ASYNC_JS(void, tarvel_wait_for_frame, (), {
 
 // clang-format on
 
-// Client pixels to canvas pixels: the canvas may be shown scaled by CSS.
-void ClientToCanvas(double clientX, double clientY, double* x, double* y) {
+// Client pixels to canvas pixels: the canvas may be shown scaled by CSS. The
+// mouse and a finger (isTouch, its identifier) take the one rule: the event's
+// exact client place, through the canvas's rect; GetCursorPos then rounds
+// towards minus infinity.
+void ClientToCanvas(bool isTouch, long touch, long clientX, long clientY, double* x, double* y) {
+    double client[2];
+    tarvel_exact_client(isTouch, int(touch), int(clientX), int(clientY), client);
     double origin[3];
     tarvel_canvas_origin(origin);
-    *x = (clientX - origin[0]) * origin[2];
-    *y = (clientY - origin[1]) * origin[2];
+    *x = (client[0] - origin[0]) * origin[2];
+    *y = (client[1] - origin[1]) * origin[2];
 }
 
 void TrackPointer(const EmscriptenMouseEvent* event) {
-    ClientToCanvas(event->clientX, event->clientY, &g_web.pointerX, &g_web.pointerY);
+    ClientToCanvas(false, 0, event->clientX, event->clientY, &g_web.pointerX, &g_web.pointerY);
 }
 
 int ButtonIndex(unsigned short domButton) {
@@ -205,7 +242,7 @@ constexpr double kLongPressSlop = 8;
 
 void PlaceFinger(const EmscriptenTouchPoint& touch) {
     double x = 0, y = 0;
-    ClientToCanvas(touch.clientX, touch.clientY, &x, &y);
+    ClientToCanvas(true, touch.identifier, touch.clientX, touch.clientY, &x, &y);
     y += kFingerOffset;
     int width = 0, height = 0;
     emscripten_get_canvas_element_size(kCanvas, &width, &height);
@@ -353,6 +390,7 @@ void HookEvents() {
     g_web.eventsHooked = true;
     // On the window, not the canvas: a drag that leaves the canvas still
     // moves the pointer, and its release is still seen.
+    tarvel_track_exact_places(); // before the callbacks: it sees each event first
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_mousemove_callback(window, nullptr, true, OnMouse);
     emscripten_set_mousedown_callback(window, nullptr, true, OnMouse);

@@ -108,10 +108,10 @@ async function openPage(browser, url, errors) {
             set: (value) => { module = value; module.onFrameDrawn = hook; },
         });
     });
-    // A phone: touch only. The canvas keeps its own size here (800 x 600
-    // CSS pixels), so the phone's layout is wide enough to show it whole;
-    // every place is counted through the canvas's rect, so a canvas that
-    // CSS scales takes the same taps.
+    // A phone: touch only. The page fits the canvas to the phone's width
+    // (390 CSS pixels for 800 game pixels), so a game pixel is less than a
+    // CSS pixel: every finger's place is counted through the canvas's rect,
+    // to the fraction of a CSS pixel, at the middle of its game pixel.
     await page.emulate({
         userAgent: 'Mozilla/5.0 (Linux; Android 14; Phone) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36',
         viewport: { width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true },
@@ -171,6 +171,7 @@ async function fingers(page) {
         down: (...points) => send('touchStart', points),
         move: (...points) => send('touchMove', points),
         up: (...left) => send('touchEnd', left), // the fingers still down
+        scale: rect.scale,
     };
 }
 
@@ -179,6 +180,8 @@ async function playWithAFinger(browser, base) {
     const page = await openPage(browser, base + '/?record', errors);
     await capture(page, 2);
     const finger = await fingers(page);
+    check(Math.abs(finger.scale - 390 / 800) < 1e-9, 'the page fits the canvas to the phone\'s width',
+        `${finger.scale} CSS pixels a game pixel`);
     const above = (x, y) => [x, y - kFingerAbove];
     // A finger held past the page's long-press threshold is a right click:
     // taps and the drag's first hold last one frame (the game's pass reads
