@@ -2,7 +2,8 @@
 // for each depth/stencil layout - 24/0 (what the game asks for), 24/8, 32/0,
 // 16/0 and no depth buffer - all of the given size, and in every round, for
 // each layout in turn, each timed on its own and ended with glFinish: a swap
-// alone, a colour clear and swap, and a colour and depth clear and swap.
+// alone, a colour clear and swap, a colour and depth clear and swap, and a
+// colour, depth and stencil clear and swap.
 // Interleaved so that a loaded machine weighs on every figure alike; prints
 // the medians and the layout GL reports for each window.
 //
@@ -33,7 +34,7 @@ struct Layout {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     GLint gotDepth = 0, gotStencil = 0;
-    std::vector<double> times[3];
+    std::vector<double> times[4];
 };
 
 } // namespace
@@ -69,11 +70,12 @@ int main(int argc, char** argv) {
         glGetIntegerv(GL_STENCIL_BITS, &l.gotStencil);
         glClearColor(0.5f, 0.5f, 0.5f, 1);
     }
-    const GLbitfield masks[] = {0, GL_COLOR_BUFFER_BIT, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT};
+    const GLbitfield masks[] = {0, GL_COLOR_BUFFER_BIT, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                                GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT};
     for (int r = 0; r < rounds; ++r)
         for (Layout& l : layouts) {
             SDL_GL_MakeCurrent(l.window, l.context);
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 4; ++k) {
                 const Clock::time_point t0 = Clock::now();
                 if (masks[k]) glClear(masks[k]);
                 glFlush();
@@ -85,14 +87,14 @@ int main(int argc, char** argv) {
         }
     std::printf("%s %dx%d, %d rounds, medians in us\n", SDL_GetCurrentVideoDriver(), width, height,
                 rounds);
-    std::printf("%-22s %10s %10s %14s\n", "depth/stencil (got)", "swap only", "colour",
-                "colour+depth");
+    std::printf("%-22s %10s %10s %14s %16s\n", "depth/stencil (got)", "swap only", "colour",
+                "colour+depth", "+depth+stencil");
     for (const Layout& l : layouts) {
         char name[32];
         std::snprintf(name, sizeof name, "%d/%d (%d/%d)", l.depth, l.stencil, l.gotDepth,
                       l.gotStencil);
-        std::printf("%-22s %10.0f %10.0f %14.0f\n", name, Median(l.times[0]), Median(l.times[1]),
-                    Median(l.times[2]));
+        std::printf("%-22s %10.0f %10.0f %14.0f %16.0f\n", name, Median(l.times[0]),
+                    Median(l.times[1]), Median(l.times[2]), Median(l.times[3]));
     }
     for (Layout& l : layouts) {
         SDL_GL_DeleteContext(l.context);

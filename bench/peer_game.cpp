@@ -19,6 +19,7 @@
 //                    peer at a time); the same answer, then the count of
 //                    pixels that differ from the game's frame by more than 2
 //                    in a channel (the static's area left out)
+//   format           the framebuffer GL reports: "depth-bits stencil-bits"
 //   quit
 // Every frame ends with glFinish. With --display the window is shown on the X
 // display instead of the offscreen driver's.
@@ -247,6 +248,12 @@ int main(int argc, char** argv) {
                 answer += " " + std::to_string(Differing(
                                     game, same, p == bench::kStatic || p == bench::kBurst));
             }
+        }
+        if (command == "format") {
+            GLint depth = 0, stencil = 0;
+            glGetIntegerv(GL_DEPTH_BITS, &depth);
+            glGetIntegerv(GL_STENCIL_BITS, &stencil);
+            answer = std::to_string(depth) + " " + std::to_string(stencil);
         }
         if (command == "empty" && (in >> frames))
             answer = Time(frames, [](int) { bench::EmptyFrame(); });
