@@ -22,14 +22,15 @@
 // the page's file system); every message-box text and failure the game can't
 // show on the console's error stream, "tarvel: ..."; recording into the
 // page's file system (the page offers the file as a download).
-// Doesn't support: a display mode of its own. A mode is granted only when the
-// browser lets the canvas go fullscreen at once, which it allows only while
-// the player is clicking or typing; the game asks at start-up, so in practice
-// the mode is refused as a display refuses a mode it lacks ("Display Mode Not
-// Compatible"). Also none of: resizing (the canvas keeps its size), a close
-// box (closing the tab ends the page, not the game's loop), a swap interval
-// (the browser paces the frames; a hidden tab gets none), more than one
-// display, key repeat or text input, SIGINT and SIGTERM.
+// A display mode of the window's size is granted at once, as far as the game
+// can tell: the canvas keeps its size, and the page shows its stage on the
+// whole screen (the canvas fitted to it by CSS) at the player's first click,
+// the only moment a browser allows it (Module.tarvelFullscreen tells the
+// page); leaving the mode leaves the browser's fullscreen.
+// Doesn't support: resizing (the canvas keeps its size), a close box (closing
+// the tab ends the page, not the game's loop), a swap interval (the browser
+// paces the frames; a hidden tab gets none), more than one display, key
+// repeat or text input, SIGINT and SIGTERM.
 //
 // Events arrive while the loop waits in SwapBuffers for the next frame, so
 // every read of one pass sees the same moment, as in the other backends.
@@ -101,6 +102,14 @@ EM_JS(void, tarvel_canvas_origin, (double* out), {
     HEAPF64[out >> 3] = rect.left;
     HEAPF64[(out >> 3) + 1] = rect.top;
     HEAPF64[(out >> 3) + 2] = scale;
+});
+
+// The game's display mode, for the page: with `on`, the page puts its stage
+// into the browser's fullscreen at the player's first click (a browser
+// grants it only inside one); without, it leaves fullscreen.
+EM_JS(void, tarvel_page_fullscreen, (int on), {
+    Module['tarvelFullscreen'] = !!on;
+    if (!on && document.fullscreenElement) document.exitFullscreen().catch(function() {});
 });
 
 // The events' own client places, to the fraction of a CSS pixel: the
@@ -438,21 +447,16 @@ bool GetCurrentDisplayMode(DisplayMode* mode) {
 
 bool ChangeDisplayMode(int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    // The canvas keeps its size and the browser scales it to the screen.
-    EmscriptenFullscreenStrategy strategy{};
-    strategy.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_ASPECT;
-    strategy.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_NONE;
-    strategy.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_DEFAULT;
-    if (emscripten_request_fullscreen_strategy(kCanvas, EM_FALSE, &strategy) !=
-        EMSCRIPTEN_RESULT_SUCCESS)
-        return false;
+    // Granted: the canvas keeps the window's size and the page fits it to
+    // the screen once the player's first click lets it go fullscreen.
+    tarvel_page_fullscreen(1);
     g_web.modeChanged = true;
     if (rec::g_on) rec::ModeGranted(width, height);
     return true;
 }
 
 void RestoreDisplayMode() {
-    if (g_web.modeChanged) emscripten_exit_fullscreen();
+    if (g_web.modeChanged) tarvel_page_fullscreen(0);
     g_web.modeChanged = false;
 }
 

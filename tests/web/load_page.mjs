@@ -1,6 +1,6 @@
 // The page's loading and its frame, in headless Chromium (software WebGL):
 // a first load over a throttled link, timed to the first frame; the page in
-// a game site's iframe; the canvas fitted to viewports from a phone's to a
+// a game site's iframe, and its keys there after a click outside and back; the canvas fitted to viewports from a phone's to a
 // large screen's; and each failure the page must explain in words (a lost
 // WebGL context, a missing, cut or damaged tarvel.data.gz, the page opened
 // from the disk, a browser without WebGL).
@@ -209,6 +209,56 @@ async function inAnIframe(browser, game) {
     site.close();
 }
 
+// The keys in that iframe after the player clicked into it (the overlay),
+// outside it (the site's page) and back on the canvas: a held W reaches the
+// game, as the ?record recording of the session shows.
+async function keysInAnIframe(browser, game) {
+    const parentHtml = `<!doctype html><html><body style="margin:0">
+        <iframe src="${address(game)}/games/tarvel/?record" width="800" height="600"
+            style="border:0;display:block"></iframe>
+        <button id="outside" style="display:block;width:800px;height:60px">The site</button></body></html>`;
+    const site = await serve(webDir, { prefix: '/nothing/', extra: { '/': parentHtml } });
+    const errors = [];
+    const page = await newPage(browser, errors);
+    await page.setViewport({ width: 800, height: 660 });
+    await page.goto(address(site) + '/');
+    const frame = await (await page.waitForSelector('iframe')).contentFrame();
+    const frames = async (count) => {
+        const start = await frame.evaluate(() => window.Module.framesDrawn || 0);
+        await frame.waitForFunction((n) => (window.Module.framesDrawn || 0) >= n,
+            { timeout: kLimitMs, polling: 'raf' }, start + count);
+    };
+    await frame.waitForFunction(() => !document.getElementById('overlay').hidden,
+        { timeout: kLimitMs, polling: 'raf' });
+    await page.mouse.click(400, 300); // the overlay
+    await frames(2);
+    await page.click('#outside');
+    const away = await frame.evaluate(() => document.hasFocus());
+    await page.mouse.click(400, 300); // back on the canvas
+    await frames(2);
+    const back = await frame.evaluate(() => document.hasFocus() &&
+        document.activeElement === document.getElementById('canvas'));
+    check(!away && back, 'a click outside the iframe takes its focus, a click on the canvas gives it back',
+        JSON.stringify({ away, back }));
+    await page.keyboard.down('KeyW');
+    await frames(3);
+    await page.keyboard.up('KeyW');
+    await frames(2);
+    const recording = await frame.evaluate(() => {
+        document.getElementById('record').click(); // every pass up to here into the file first
+        return window.Module.FS.readFile('/tarvel.replay', { encoding: 'utf8' });
+    });
+    const lines = recording.split('\n');
+    const lastPress = lines.lastIndexOf('press left');
+    const down = lines.indexOf('key w down', lastPress), up = lines.indexOf('key w up', down);
+    check(lastPress > 0 && down > lastPress && up > down,
+        'and a W held there reaches the game (the recording\'s key lines after the click back)',
+        JSON.stringify(lines.filter((line) => /^(key|press|release)/.test(line))));
+    check(errors.length === 0, 'no uncaught exception in the iframe', errors.join(' | '));
+    await page.close();
+    site.close();
+}
+
 // ---- the canvas fitted to the page ---------------------------------------------------
 
 // The largest whole number of device pixels per game pixel that fits, else
@@ -353,6 +403,7 @@ try {
     await firstLoad(browser, server);
     if (!firstLoadOnly) {
         await inAnIframe(browser, game);
+        await keysInAnIframe(browser, game);
         await fitted(browser, server);
         await explained(browser, server, fs.readFileSync(path.join(webDir, 'tarvel.data.gz')));
         await withoutWebGL(launch, server);

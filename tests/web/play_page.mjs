@@ -2,13 +2,14 @@
 // player drives it, and its frames held to the desktop replay's shots of the
 // same script (tests/web/path.replay).
 //
-//   node play_page.mjs WEB_DIR SHOTS_DIR SCRATCH_DIR
+//   node play_page.mjs WEB_DIR SHOTS_DIR SCRATCH_DIR TARVEL_REPLAY GAME_DIR
 //
 // WEB_DIR is the page's folder (index.html, tarvel.js, ...). SHOTS_DIR holds
 // the replay's shots as raw RGB (web_e2e.sh makes them): logo.rgb,
 // hover.rgb, level.rgb, dragged.rgb, final.rgb at 800 x 600 and small.rgb at
-// 640 x 480. SCRATCH_DIR is a private folder for the browser's profile and the
-// page without options.txt. Every wait is for something the page shows or
+// 640 x 480. SCRATCH_DIR is a private folder for the browser's profile, the
+// page without options.txt, the one with fullscreen in it, and the
+// recordings, which TARVEL_REPLAY replays over GAME_DIR. Every wait is for something the page shows or
 // counts (a frame, a picture), never for a length of time; the time limits
 // only bound a failure.
 import { spawnSync } from 'node:child_process';
@@ -18,9 +19,9 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-const [webDir, shotsDir, scratch] = process.argv.slice(2);
-if (!webDir || !shotsDir || !scratch) {
-    console.error('usage: node play_page.mjs WEB_DIR SHOTS_DIR SCRATCH_DIR');
+const [webDir, shotsDir, scratch, replayTool, gameDir] = process.argv.slice(2);
+if (!webDir || !shotsDir || !scratch || !replayTool || !gameDir) {
+    console.error('usage: node play_page.mjs WEB_DIR SHOTS_DIR SCRATCH_DIR TARVEL_REPLAY GAME_DIR');
     process.exit(2);
 }
 
@@ -101,10 +102,12 @@ async function openPage(browser, url, dialogs, errors) {
     page.on('pageerror', (error) => errors.push(String(error)));
     // Every frame the game finishes goes past Module.onFrameDrawn before the
     // browser shows it; a frame asked for is read there, from the drawing
-    // buffer itself.
+    // buffer itself, and the record link may be clicked there, right after
+    // the frame's pass.
     await page.evaluateOnNewDocument(() => {
         window.tarvelWanted = null;
         window.tarvelCaptured = null;
+        window.tarvelClickRecord = false;
         const hook = (frame) => {
             if (!window.tarvelWanted || frame < window.tarvelWanted) return;
             const canvas = document.querySelector('#canvas');
@@ -113,6 +116,11 @@ async function openPage(browser, url, dialogs, errors) {
             gl.readPixels(0, 0, canvas.width, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
             window.tarvelCaptured = { frame, width: canvas.width, height: canvas.height, pixels };
             window.tarvelWanted = null;
+            if (window.tarvelClickRecord) {
+                window.tarvelClickRecord = false;
+                document.getElementById('record').click();
+                window.tarvelRecording = window.Module.FS.readFile('/tarvel.replay', { encoding: 'utf8' });
+            }
         };
         let module;
         Object.defineProperty(window, 'Module', {
@@ -140,10 +148,13 @@ async function frames(page, count) {
         { timeout: kLimitMs, polling: 'raf' }, start + count);
 }
 
-// The first frame drawn from frame `at` on (default: the next one).
-async function capture(page, at) {
+// The first frame drawn from frame `at` on (default: the next one); with
+// `clickRecord`, the record link clicked right after it.
+async function capture(page, at, clickRecord = false) {
     const from = at ?? (await framesDrawn(page)) + 1;
-    await page.evaluate((n) => { window.tarvelCaptured = null; window.tarvelWanted = n; }, from);
+    await page.evaluate((n, click) => {
+        window.tarvelCaptured = null; window.tarvelWanted = n; window.tarvelClickRecord = click;
+    }, from, clickRecord);
     await page.waitForFunction(() => window.tarvelCaptured !== null, { timeout: kLimitMs, polling: 'raf' });
     return page.evaluate(() => {
         const c = window.tarvelCaptured;
@@ -308,6 +319,88 @@ async function recordIntoThePage(browser, base) {
     await page.close();
 }
 
+// A recording the page offered, replayed on the desktop: its last shot is the
+// page's last frame but for the FPS line.
+function replaysTo(recording, last, name) {
+    const file = path.join(scratch, name + '.replay');
+    fs.writeFileSync(file, recording || '');
+    const shot = path.join(scratch, name + '-last.png');
+    const played = spawnSync(replayTool, ['--game', gameDir, '--shot', shot, file], { encoding: 'utf8' });
+    if (played.status !== 0 || !fs.existsSync(shot)) return { ok: false, detail: played.stderr };
+    const rgb = spawnSync('convert', [shot, '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 24 });
+    const result = compare(last.pixels, rgb.stdout, 800, 600);
+    return { ok: result.off <= kMostOff, detail: describe(result) };
+}
+
+// With fullscreen in options.txt the game's mode is granted (no box), the
+// canvas keeps its 800 x 600 pixels, and the click-to-play overlay's click
+// puts the page's stage on the whole screen, the canvas fitted to it.
+async function playFullscreen(browser, base) {
+    const dialogs = [], errors = [];
+    const page = await openPage(browser, base + '/?record', dialogs, errors);
+    const logo = await capture(page, 2);
+    const logoResult = compare(logo.pixels, readShot('logo.rgb'), 800, 600);
+    check(logo.width === 800 && logo.height === 600 && logoResult.off <= kMostOff,
+        'with fullscreen in options.txt the page shows the logo at 800 x 600', describe(logoResult));
+    check(dialogs.length === 0 && await page.evaluate(() => document.getElementById('message').hidden),
+        'and no box: the mode is granted', dialogs.join(' | '));
+    await page.waitForFunction(() => !document.getElementById('overlay').hidden, { timeout: kLimitMs });
+    await page.click('#overlay');
+    await page.waitForFunction(() => document.fullscreenElement !== null || /refused/.test(
+        document.getElementById('status').textContent), { timeout: kLimitMs, polling: 'raf' });
+    const shown = await page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        const rect = canvas.getBoundingClientRect();
+        const room = document.getElementById('stage').getBoundingClientRect();
+        // The page's fit: the largest whole number of device pixels a game
+        // pixel, else scaled down.
+        const ratio = devicePixelRatio || 1;
+        const whole = Math.floor(Math.min(room.width * ratio / 800, room.height * ratio / 600));
+        const scale = whole >= 1 ? whole / ratio : Math.min(room.width / 800, room.height / 600);
+        return { stage: document.fullscreenElement === document.getElementById('stage'),
+            status: document.getElementById('status').textContent, width: canvas.width, height: canvas.height,
+            shown: [rect.width, rect.height], fit: [800 * scale, 600 * scale],
+            room: [room.width, room.height], screen: [innerWidth, innerHeight] };
+    });
+    check(shown.stage, 'its first click puts the page\'s stage into fullscreen', JSON.stringify(shown));
+    const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) < 0.5);
+    check(shown.width === 800 && shown.height === 600 && near(shown.room, shown.screen) &&
+        near(shown.shown, shown.fit), 'the canvas keeps 800 x 600 pixels, fitted to the whole screen',
+        JSON.stringify(shown));
+    await frames(page, 2);
+    const last = await capture(page, undefined, true);
+    const recording = await page.evaluate(() => window.tarvelRecording);
+    check(/^mode 800 600$/m.test(recording) && /^window 800 600 popup$/m.test(recording),
+        'the recording holds the granted mode and the popup window', JSON.stringify(recording.slice(0, 160)));
+    const replayed = replaysTo(recording, last, 'fullscreen');
+    check(replayed.ok, 'and the fullscreen frame is the game\'s: the replay\'s last shot but for the FPS line',
+        replayed.detail);
+    check(errors.length === 0, 'nothing on the error stream in fullscreen', errors.join(' | '));
+    await page.close();
+}
+
+// ?record with a key held three frames: the recording has its press and its
+// release, and replays to the page's last frame.
+async function recordAKeyPress(browser, base) {
+    const dialogs = [], errors = [];
+    const page = await openPage(browser, base + '/?record', dialogs, errors);
+    await capture(page, 3);
+    await page.keyboard.down('ArrowUp');
+    await frames(page, 3);
+    await page.keyboard.up('ArrowUp');
+    await frames(page, 2);
+    const last = await capture(page, undefined, true);
+    const recording = await page.evaluate(() => window.tarvelRecording) || '';
+    const lines = recording.split('\n');
+    const down = lines.indexOf('key up down'), up = lines.indexOf('key up up');
+    check(down > 0 && up > down, 'a key held three frames under ?record gives its key down and up lines',
+        JSON.stringify(lines.filter((line) => line.startsWith('key'))));
+    const replayed = replaysTo(recording, last, 'key');
+    check(replayed.ok, 'and the recording replays to the page\'s last frame but for the FPS line', replayed.detail);
+    check(errors.length === 0, 'nothing on the error stream', errors.join(' | '));
+    await page.close();
+}
+
 // Gzips a page copy's tarvel.data into tarvel.data.gz and writes the files
 // sizes into its index.html, as the build does.
 function repackPage(dir) {
@@ -323,15 +416,17 @@ function repackPage(dir) {
         `$1${JSON.stringify({ download, data: data.length })}$2`));
 }
 
-// A copy of the page whose preloaded folder lacks options.txt.
-function pageWithoutOptions() {
-    const dir = path.join(scratch, 'no-options');
-    const game = path.join(scratch, 'no-options-game');
+// A copy of the page whose preloaded folder has `options` as options.txt, or
+// none.
+function pageWithOptions(name, options) {
+    const dir = path.join(scratch, name);
+    const game = path.join(scratch, name + '-game');
     fs.mkdirSync(dir, { recursive: true });
     fs.mkdirSync(game, { recursive: true });
-    for (const name of ['index.html', 'tarvel.js', 'tarvel.wasm'])
-        fs.copyFileSync(path.join(webDir, name), path.join(dir, name));
+    for (const file of ['index.html', 'tarvel.js', 'tarvel.wasm'])
+        fs.copyFileSync(path.join(webDir, file), path.join(dir, file));
     fs.cpSync(process.env.TARVEL_DATA_DIR, path.join(game, 'Data'), { recursive: true });
+    if (options) fs.writeFileSync(path.join(game, 'options.txt'), options);
     const packed = spawnSync(process.env.FILE_PACKAGER, [path.join(dir, 'tarvel.data'), '--preload',
         `${game}@/`, `--js-output=${path.join(dir, 'tarvel-data.js')}`], { encoding: 'utf8' });
     if (packed.status !== 0) throw new Error('file_packager failed: ' + packed.stderr);
@@ -348,7 +443,8 @@ const args = [
 ];
 if (process.getuid?.() === 0) args.push('--no-sandbox'); // Chromium's sandbox refuses root
 const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
-const servers = [await serve(path.resolve(webDir)), await serve(pageWithoutOptions())];
+const servers = [await serve(path.resolve(webDir)), await serve(pageWithOptions('no-options', null)),
+    await serve(pageWithOptions('fullscreen', '800 600 200 24 1\n'))];
 const browser = await puppeteer.launch({
     executablePath: chromium, headless: true, args, userDataDir: profile,
     protocolTimeout: kLimitMs * 2,
@@ -358,6 +454,8 @@ try {
     await playThePath(browser, base(servers[0]));
     await playWithoutOptions(browser, base(servers[1]));
     await recordIntoThePage(browser, base(servers[0]));
+    await recordAKeyPress(browser, base(servers[0]));
+    await playFullscreen(browser, base(servers[2]));
 } catch (error) {
     check(false, 'the page played to the end', String(error && error.stack || error));
 } finally {

@@ -30,7 +30,7 @@ for png in "$shots"/*.png; do
     convert "$png" -depth 8 "rgb:${png%.png}.rgb" || e2e_fail "can't convert $png"
 done
 
-TARVEL_DATA_DIR=$game/Data node "$here/play_page.mjs" "$web" "$shots" "$E2E_WORK" ||
+TARVEL_DATA_DIR=$game/Data node "$here/play_page.mjs" "$web" "$shots" "$E2E_WORK" "$replay" "$game" ||
     e2e_fail "the page did not play as the desktop does"
 node "$here/load_page.mjs" "$web" "$shots" "$E2E_WORK" ||
     e2e_fail "the page did not load, fit or explain itself as it should"
