@@ -216,12 +216,22 @@ int ButtonIndex(unsigned short domButton) {
     }
 }
 
+// The page to the front, where it is behind: a press brings it there.
+void ComeToFront() {
+    if (!Feed().foreground) SetForeground(true);
+}
+
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void*) {
     TrackPointer(event);
     if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
         FeedMotion(int32_t(event->movementX), int32_t(event->movementY), 0);
         return EM_FALSE;
     }
+    // A press on a page in the background (a frame of another site that the
+    // player clicks into) focuses it, and the browser tells the focus after
+    // the press: the page comes to the front first, so the press is the
+    // player's click and not history from while the page was away.
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) ComeToFront();
     // Every transition is kept until a read takes it: a click shorter than a
     // frame (the browser may deliver both halves in one wait) is still seen.
     FeedButton(ButtonIndex(event->button), type == EMSCRIPTEN_EVENT_MOUSEDOWN);
@@ -300,6 +310,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void*) {
             g_web.fingerStartX = g_web.pointerX;
             g_web.fingerStartY = g_web.pointerY;
             g_web.fingerHoldsLeft = true;
+            ComeToFront();
             FeedButton(0, true);
             CancelLongPress();
             g_web.longPressTimer = emscripten_set_timeout(OnLongPress, kLongPressMs, nullptr);
