@@ -104,8 +104,10 @@ point 400 560
 xdotool click 1 click 1
 wait_area "menu frame" 0 100 130 300 "$want_frame"
 wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
-point 250 200
-e2e_wait_for "$E2E_TIMEOUT" sprite_at 250 168 ||
+# Pointed at again while no frame shows the sprite there: the compositor,
+# starting for the first time on this system, can pass on a move late or not
+# at all.
+e2e_act_until "$E2E_TIMEOUT" "point 250 200 && e2e_nudge_pointer" "sprite_at 250 168" ||
     e2e_fail "no cursor sprite at window (250, 168) (error $(sprite_error 250 168))"
 echo "ok: the cursor sprite where it is for a window at (0, 0)"
 point 300 316

@@ -10,6 +10,12 @@
 #                               and exit 1
 #   e2e_wait_for SECONDS CMD... run CMD every 0.1 s until it succeeds; status 1
 #                               when SECONDS pass first
+#   e2e_act_until SECONDS ACT CHECK
+#                               eval ACT, then CHECK every 0.1 s until it
+#                               succeeds; ACT again whenever CHECK hasn't held
+#                               for a while (1 s, then 2, 4, 8 s): what ACT
+#                               acted on may not have been ready for it;
+#                               status 1 when SECONDS pass first
 #   e2e_start_xvfb [SCREEN] [ARG...]
 #                               start Xvfb on a free display it picks itself, with
 #                               SCREEN (default 800x600x24) and the server
@@ -36,6 +42,9 @@
 #                               fail unless it exits with 0
 #   e2e_move_pointer X Y        put the real pointer at desktop (X, Y) so that the
 #                               game sees it (see below)
+#   e2e_nudge_pointer           a move of the pointer by one pixel and back: a
+#                               motion the game sees even when the pointer
+#                               already was where it is
 #   e2e_screenshot FILE         the whole screen as a PNG
 #   e2e_burst_start             capture the screen about ten times a second in
 #                               the background, each capture kept in order, so
@@ -47,10 +56,11 @@
 #   e2e_pixel FILE X Y          "R G B" (0..255) of one pixel of an image
 #   e2e_crop FILE X Y W H OUT   a W x H piece of FILE at (X, Y) into OUT
 #   e2e_geometry NAME           "X Y W H" of the window NAME on the screen
-#   e2e_press_ok [NAME]         a real click on the OK button of the message
+#   e2e_press_ok [NAME]         real clicks on the OK button of the message
 #                               box NAME (default "Error", SDL's and Wine's:
 #                               its one button, centred at the bottom), once
-#                               the box is shown
+#                               the box is shown, until it goes; fails the
+#                               test when it is still up after E2E_TIMEOUT
 #   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
 #                               PNG, whatever way this ImageMagick reads TGA
 #   e2e_mean FILE X Y W H       mean colour "R G B" (0..255) of a W x H piece at
@@ -168,6 +178,16 @@ e2e_wait_for() {
     done
 }
 
+e2e_act_until() {
+    local end=$((SECONDS + $1)) pause=1
+    while :; do
+        eval "$2"
+        e2e_wait_for "$pause" eval "$3" && return 0
+        [ $SECONDS -ge $end ] && return 1
+        pause=$((pause < 8 ? pause * 2 : 8))
+    done
+}
+
 e2e_start_xvfb() {
     local screen=${1:-800x600x24} pid display= fifo=$E2E_WORK/displayfd
     shift $(($# > 0 ? 1 : 0))
@@ -228,8 +248,11 @@ e2e_close_game() {
 # window its motion events carry the position anyway). Real mice make raw
 # motion with every move.
 e2e_move_pointer() {
-    xdotool mousemove "$1" "$2" mousemove_relative -- 1 0 mousemove_relative -- -1 0
+    xdotool mousemove "$1" "$2"
+    e2e_nudge_pointer
 }
+
+e2e_nudge_pointer() { xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0; }
 
 e2e_screenshot() {
     xwd -root -silent | convert xwd:- "png:$1"
@@ -302,15 +325,26 @@ e2e_geometry() {
         /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'
 }
 
+e2e_box_shown() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# A click where the box NAME has its OK button, if it is there.
+e2e_click_ok() {
+    local x y w h
+    read -r x y w h < <(e2e_geometry "$1")
+    [ -n "$h" ] && xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 mouseup 1
+}
+
 e2e_press_ok() {
-    local x y w h name=${1:-Error}
+    local name=${1:-Error}
     # The box is named before it is mapped: a press before that would go to
     # the window below it.
-    e2e_wait_for "$E2E_TIMEOUT" eval "xwininfo -name '$name' | grep -q IsViewable" ||
-        e2e_fail "no '$name' box shown to press OK on"
-    read -r x y w h < <(e2e_geometry "$name")
-    [ -n "$h" ] || e2e_fail "no '$name' box to press OK on"
-    xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 mouseup 1
+    e2e_wait_for "$E2E_TIMEOUT" e2e_box_shown "$name" || e2e_fail "no '$name' box shown to press OK on"
+    # Mapped isn't ready: a box still loading its fonts or not yet reading its
+    # input (a first run, a busy disk) lets the press pass. Pressed again
+    # until it goes, at growing intervals, so that a box merely slow to close
+    # gets its time before a second press.
+    e2e_act_until "$E2E_TIMEOUT" "e2e_click_ok '$name'" "! e2e_box_shown '$name'" ||
+        e2e_fail "the '$name' box stayed up after OK"
 }
 
 e2e_mean() {
