@@ -57,8 +57,8 @@
 #   e2e_crop FILE X Y W H OUT   a W x H piece of FILE at (X, Y) into OUT
 #   e2e_geometry NAME           "X Y W H" of the window NAME on the screen
 #   e2e_press_ok [NAME]         real clicks on the OK button of the message
-#                               box NAME (default "Error", SDL's and Wine's:
-#                               its one button, centred at the bottom), once
+#                               box NAME (default "Error": SDL's, zenity's or
+#                               Wine's), once
 #                               the box is shown, until it goes; fails the
 #                               test when it is still up after E2E_TIMEOUT
 #   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
@@ -327,11 +327,20 @@ e2e_geometry() {
 
 e2e_box_shown() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
-# A click where the box NAME has its OK button, if it is there.
+# A click where the box NAME has its OK button, if it is there: SDL's own box
+# and Wine's have it centred at the bottom; where SDL's own box can't be made
+# (a loaded display can turn it away) SDL shows the box through zenity, which
+# has it at the bottom right.
 e2e_click_ok() {
     local x y w h
     read -r x y w h < <(e2e_geometry "$1")
-    [ -n "$h" ] && xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 mouseup 1
+    [ -n "$h" ] || return 1
+    if xprop -name "$1" WM_CLASS 2>/dev/null | grep -q '"zenity"'; then
+        x=$((x + w - 45))
+    else
+        x=$((x + w / 2))
+    fi
+    xdotool mousemove "$x" $((y + h - 27)) mousedown 1 mouseup 1
 }
 
 e2e_press_ok() {
@@ -344,7 +353,8 @@ e2e_press_ok() {
     # until it goes, at growing intervals, so that a box merely slow to close
     # gets its time before a second press.
     e2e_act_until "$E2E_TIMEOUT" "e2e_click_ok '$name'" "! e2e_box_shown '$name'" ||
-        e2e_fail "the '$name' box stayed up after OK"
+        e2e_fail "the '$name' box stayed up after OK (at $(e2e_geometry "$name")," \
+            "$(xprop -name "$name" WM_CLASS 2>&1))"
 }
 
 e2e_mean() {
