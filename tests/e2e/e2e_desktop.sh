@@ -131,12 +131,11 @@ echo "ok: after the move the sprite is where it is for a window at (0, 0)"
 e2e_screenshot "$shot"
 crop 640 460 140 120 "$E2E_WORK/plate.png"
 # The grip at (785, 500), 100 px up.
-e2e_drag $((ox + 785)) $((oy + 500)) $((oy + 480)) $((oy + 460)) $((oy + 440)) $((oy + 420)) $((oy + 400))
 moved_up() {
-    e2e_screenshot "$shot" && crop 640 360 140 120 "$E2E_WORK/moved.png" &&
+    e2e_screenshot "$shot" && crop 640 $((460 - $1)) 140 120 "$E2E_WORK/moved.png" &&
         e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
 }
-e2e_wait_for "$E2E_TIMEOUT" moved_up || e2e_fail "the plate did not follow its grip 100 px up"
+e2e_drag_up $((ox + 785)) $((oy + 500)) 100 moved_up || e2e_fail "the plate did not follow its grip 100 px up"
 echo "ok: the panel dragged by its grip"
 
 # Folded by a press where the extension and the side bar overlap: back at its

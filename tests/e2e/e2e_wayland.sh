@@ -120,13 +120,11 @@ exact_colours "the level" 560 20 220 380 "$want_level"
 echo "ok: slides, menu and level by clicks, the level in the game's own colours"
 
 e2e_crop "$shot" $((cx + 640)) $((cy + 460)) 140 120 "$E2E_WORK/plate.png"
-e2e_drag $((cx + 785)) $((cy - title + 500)) $((cy - title + 480)) $((cy - title + 460)) \
-    $((cy - title + 440)) $((cy - title + 420)) $((cy - title + 400))
 moved_up() {
-    e2e_screenshot "$shot" && e2e_crop "$shot" $((cx + 640)) $((cy + 360)) 140 120 "$E2E_WORK/moved.png" &&
+    e2e_screenshot "$shot" && e2e_crop "$shot" $((cx + 640)) $((cy + 460 - $1)) 140 120 "$E2E_WORK/moved.png" &&
         e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
 }
-e2e_wait_for "$E2E_TIMEOUT" moved_up || e2e_fail "the plate did not follow its grip 100 px up"
+e2e_drag_up $((cx + 785)) $((cy - title + 500)) 100 moved_up || e2e_fail "the plate did not follow its grip 100 px up"
 selector() { e2e_screenshot "$shot" && e2e_crop "$shot" $((cx + 747)) $((cy + 390)) 25 90 "$1"; }
 selector "$E2E_WORK/selector-0.png"
 xdotool click 3

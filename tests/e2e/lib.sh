@@ -84,6 +84,11 @@
 #                               the game sees every press and release
 #   e2e_drag X Y Y1...          press at (X, Y), move through (X, Y1)... 50 ms
 #                               apart, release
+#   e2e_drag_up X Y DISTANCE SHOWN
+#                               drag what is at (X, Y) DISTANCE px up (a
+#                               multiple of 20) in e2e_drag's 20 px steps until
+#                               `SHOWN DISTANCE` holds (SHOWN D: the screen
+#                               shows it D px up); status 1 after E2E_TIMEOUT
 #   e2e_expect_exit WHAT CODE   wait for the game to end (fail naming WHAT if it
 #                               doesn't within E2E_TIMEOUT) and fail unless its
 #                               exit code is CODE
@@ -425,6 +430,24 @@ e2e_drag() {
     done
     sleep 0.1
     xdotool mouseup 1
+}
+
+e2e_drag_up() {
+    local x=$1 y=$2 distance=$3 shown=$4 done=0 d ys end=$((SECONDS + E2E_TIMEOUT))
+    while :; do
+        ys=()
+        for ((d = done + 20; d <= distance; d += 20)); do ys+=($((y - d))); done
+        e2e_drag "$x" $((y - done)) "${ys[@]}"
+        e2e_wait_for 5 "$shown" "$distance" && return 0
+        [ $SECONDS -ge $end ] && return 1
+        # A slow frame took the press after the first moves: they moved
+        # nothing (a drag follows the moves from the frame after its press).
+        # The drag goes on from where the screen shows the thing now.
+        done=0
+        for ((d = distance - 20; d > 0; d -= 20)); do
+            "$shown" "$d" && done=$d && break
+        done
+    done
 }
 
 e2e_expect_exit() {
