@@ -10,7 +10,11 @@
 # push and pop gives back the inner push's colour (Mesa 22.3), so on Mesa the
 # menu's 90% alpha outlives the menu and the level's HUD lines are drawn at
 # 90%; through the layer, as GL defines it, the colour comes back to white.
-# In the level's shots the HUD lines (x < 200, y from 552 down) are left out.
+# In the level's shots the HUD lines (x < 200, y from 552 down) are left out
+# of the comparison; instead the layered run's HUD must be white at full
+# strength: the stem of the "F" of the FPS line, solid in the font, is pure
+# white over whatever the level shows behind it (at 90% the font's additive
+# stroke lets a dark background through).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e/lib.sh"
@@ -40,6 +44,12 @@ for script in "$here/../tools/replay/demo.replay" "$here/web/path.replay"; do
             ;;
         *) hud=() ;;
         esac
+        if [ ${#hud[@]} -gt 0 ]; then
+            stem=$(convert "$other" -crop 2x9+14+577 +repage -separate -evaluate-sequence min \
+                -format '%[fx:round(255*minima)]' info:)
+            [ "$stem" = 255 ] || e2e_fail "$name: $(basename "$shot") over the GL layer: the HUD's" \
+                "stroke goes down to $stem, not pure white (the frame's colour not restored)"
+        fi
         convert "$shot" "${hud[@]}" "$E2E_WORK/a.png" && convert "$other" "${hud[@]}" "$E2E_WORK/b.png"
         differ=$(compare -metric AE "$E2E_WORK/a.png" "$E2E_WORK/b.png" null: 2>&1)
         [ "$differ" = 0 ] || e2e_fail "$name: $(basename "$shot") differs in $differ pixels over the GL layer"

@@ -40,6 +40,11 @@ printf '%s\noptions 800 600 200 24 0\nwindow 800 600 framed\nmove 155 30\npass 1
 printf '%s\noptions 800 600 200 24 0\nwindow 800 600 framed\npass 1016\nidle 2 1048\nresize 20000 20000\npass 1064\nidle 3 1112\nclose\n' \
     "$header" >"$work/big-window.replay"
 { cat "$work/big-window.replay"; printf 'shot big.png\n'; } >"$work/big-window-shot.replay"
+# A recording of a window made larger than any drawing surface (a Windows
+# recording holds the size the game asked for and the system made).
+printf '%s\noptions 20000 20000 200 24 0\nwindow 20000 20000 framed\npass 1016\nidle 2 1048\nclose\n' \
+    "$header" >"$work/big-made.replay"
+{ cat "$work/big-made.replay"; printf 'shot big.png\n'; } >"$work/big-made-shot.replay"
 
 # name|script text (printf format) or @PATH|extra arguments|exit code|stderr pattern
 cases=(
@@ -51,6 +56,8 @@ cases=(
     "negative resize|resize -1 2\nframe\n||2|line 1: resize: each side 0 or more, not -1"
     "a window past the surface|@$work/big-window.replay||0|^$"
     "a shot of it|@$work/big-window-shot.replay||2|line 10: shot big.png: a 20000 x 20000 picture is too large to write (at most 16384 pixels a side)"
+    "a window made past the surface|@$work/big-made.replay||0|^$"
+    "a shot of that|@$work/big-made-shot.replay||2|line 7: shot big.png: a 20000 x 20000 picture is too large to write (at most 16384 pixels a side)"
     "a byte-order mark|\xEF\xBB\xBFframe 2\nshot b.png\n||0|case.replay: skipped a UTF-8 byte-order mark at the start$"
     "a byte-order mark later|frame\n\xEF\xBB\xBFframe\n||2|line 2: a UTF-8 byte-order mark at column 1"
     "a NUL byte|frame\nmove 1\x00 2\n||2|line 2: a NUL byte at column 7$"

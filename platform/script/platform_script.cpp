@@ -113,12 +113,11 @@ void DestroyWindowAndContexts() {
 
 // The offscreen driver's surface keeps the size it was made with, so a new
 // window of the new size, with the same pixel format, takes the old one's
-// place and the current context moves over to it. A size a window can't have
-// (a minimised window's 0, or more than the layer makes) keeps the surface.
+// place and the current context moves over to it. A minimised window's 0
+// keeps the surface; a side over the limit gets a surface at the limit, as
+// the system gives a window asked larger (CreateSdlWindow).
 void ResizeSurface(int width, int height) {
-    if (!g_script.window || !g_script.window->sdl || width <= 0 || height <= 0 ||
-        width > kMaxWindowSide || height > kMaxWindowSide)
-        return;
+    if (!g_script.window || !g_script.window->sdl || width <= 0 || height <= 0) return;
     SDL_GLContext current = SDL_GL_GetCurrentContext();
     const bool ours = current && SDL_GL_GetCurrentWindow() == g_script.window->sdl;
     if (!CreateSdlWindow(g_script.window, g_script.window->format, WindowFlags())) return;
@@ -211,8 +210,9 @@ void RestoreDisplayMode() {
 
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
     if (Faulty(script::Fault::CreateWindow) || !title) return nullptr;
-    if (width <= 0 || height <= 0 || width > kMaxWindowSide || height > kMaxWindowSide)
-        return nullptr;
+    // Any size a recording names plays: the game sees it, the surface is at
+    // most the limit a side.
+    if (width <= 0 || height <= 0) return nullptr;
     if (!EnsureSdl()) return nullptr;
     DestroyWindowAndContexts();
     Window* window = new Window;

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_shared.h"
 
+#include <algorithm>
+
 namespace plat {
 
 int PixelFormatCandidates(const PixelFormatRequest& request, PixelFormat* out, int maxCount) {
@@ -58,8 +60,11 @@ bool CreateSdlWindow(Window* window, const PixelFormat& format, Uint32 extraFlag
         flags |= SDL_WINDOW_RESIZABLE;
     else
         flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl =
-        SDL_CreateWindow(window->title.c_str(), 0, 0, window->width, window->height, flags);
+    // No system makes a surface larger than the limit: a window asked larger
+    // gets the largest one (the game still sees the size it asked for).
+    SDL_Window* sdl = SDL_CreateWindow(window->title.c_str(), 0, 0,
+                                       std::min(window->width, kMaxWindowSide),
+                                       std::min(window->height, kMaxWindowSide), flags);
     if (!sdl) return false;
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     window->sdl = sdl;

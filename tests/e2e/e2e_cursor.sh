@@ -35,15 +35,13 @@ sprite_error() {
 
 shows_sprite() { [ "$(sprite_error "$1" "$2" "$3")" -le 8 ]; }
 
-# Takes screenshots until one shows the sprite at (x, y); leaves it in $shot.
+# Puts the pointer at (x, y) and takes screenshots until one shows the sprite
+# there; leaves it in $shot. The pointer is put there again while none does: a
+# move made while the game's window is still coming up can go unseen.
 shot=$E2E_WORK/shot.png
-wait_for_sprite() {
-    local x=$1 y=$2 end=$((SECONDS + E2E_TIMEOUT))
-    while :; do
-        e2e_screenshot "$shot" && shows_sprite "$shot" "$x" "$y" && return 0
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.1
-    done
+move_until_sprite() {
+    e2e_act_until "$E2E_TIMEOUT" "e2e_move_pointer $1 $2" \
+        "e2e_screenshot '$shot' && shows_sprite '$shot' $1 $2"
 }
 
 e2e_start_xvfb 800x600x24
@@ -51,14 +49,12 @@ folder=$(e2e_game_folder cursor "800 600 200 24 0" "$game_dir")
 e2e_start_game "$tarvel" "$folder"
 e2e_wait_window || e2e_fail "no window 'Tarvel v0.1'"
 
-e2e_move_pointer 250 200
-wait_for_sprite 250 200 ||
+move_until_sprite 250 200 ||
     e2e_fail "no cursor sprite at (250, 200) (error $(sprite_error "$shot" 250 200))"
 shows_sprite "$shot" 600 450 && e2e_fail "a cursor sprite where the pointer is not"
 echo "ok: sprite at (250, 168)..(282, 200) for the pointer at (250, 200)"
 
-e2e_move_pointer 600 450
-wait_for_sprite 600 450 ||
+move_until_sprite 600 450 ||
     e2e_fail "the sprite did not follow the pointer to (600, 450) (error $(sprite_error "$shot" 600 450))"
 shows_sprite "$shot" 250 200 && e2e_fail "the sprite stayed behind at (250, 200)"
 echo "ok: the sprite followed the pointer to (600, 450)"

@@ -86,12 +86,12 @@ sprite_error() {
         -compose multiply -composite -separate -evaluate-sequence max \
         -format '%[fx:round(255*maxima)]' info:
 }
-wait_for_sprite() {
-    local end=$((SECONDS + E2E_TIMEOUT))
-    until e2e_screenshot "$shot" && [ "$(sprite_error "$1" "$2")" -le 8 ]; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.1
-    done
+# Points at (x, y + 32) counted from the outer corner until a screenshot
+# shows the sprite's corner at client (x, y); the pointer is put there again
+# while none does (a move the game didn't see yet).
+point_until_sprite() {
+    e2e_act_until "$E2E_TIMEOUT" "point $1 $(($2 + 32)) && e2e_nudge_pointer" \
+        "e2e_screenshot '$shot' && [ \"\$(sprite_error $1 $2)\" -le 8 ]"
 }
 
 place
@@ -105,8 +105,7 @@ wait_area "the items, scene 1" 465 93 180 360 "$want_scene1"
 
 # The pointer reading (250, 200) draws the sprite's top-left corner at window
 # (250, 168), as for a window at (0, 0).
-point 250 200
-wait_for_sprite 250 168 || e2e_fail "no cursor sprite at window (250, 168) (error $(sprite_error 250 168))"
+point_until_sprite 250 168 || e2e_fail "no cursor sprite at window (250, 168) (error $(sprite_error 250 168))"
 echo "ok: the cursor sprite where it is for a window at (0, 0)"
 point 300 316
 sleep 0.2
@@ -126,19 +125,17 @@ moved() {
 e2e_wait_for "$E2E_TIMEOUT" moved || e2e_fail "the window did not move"
 place
 echo "ok: moved to ($ox, $oy)"
-point 250 200
-wait_for_sprite 250 168 || e2e_fail "after the move: no sprite at window (250, 168)"
+point_until_sprite 250 168 || e2e_fail "after the move: no sprite at window (250, 168)"
 echo "ok: after the move the sprite is where it is for a window at (0, 0)"
 
 e2e_screenshot "$shot"
 crop 640 460 140 120 "$E2E_WORK/plate.png"
 # The grip at (785, 500), 100 px up.
-e2e_drag $((ox + 785)) $((oy + 500)) $((oy + 480)) $((oy + 460)) $((oy + 440)) $((oy + 420)) $((oy + 400))
 moved_up() {
-    e2e_screenshot "$shot" && crop 640 360 140 120 "$E2E_WORK/moved.png" &&
+    e2e_screenshot "$shot" && crop 640 $((460 - $1)) 140 120 "$E2E_WORK/moved.png" &&
         e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
 }
-e2e_wait_for "$E2E_TIMEOUT" moved_up || e2e_fail "the plate did not follow its grip 100 px up"
+e2e_drag_up $((ox + 785)) $((oy + 500)) 100 moved_up || e2e_fail "the plate did not follow its grip 100 px up"
 echo "ok: the panel dragged by its grip"
 
 # Folded by a press where the extension and the side bar overlap: back at its

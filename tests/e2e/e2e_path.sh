@@ -98,11 +98,11 @@ e2e_close_to "$panel" "$want_level" 20 && e2e_fail "no panel at its start place 
 echo "ok: the panel at its start place ($panel)"
 
 # Drag by the handle (plate offset 148, 115; desktop 776..794 x 492..511) 100 px up.
-e2e_drag 785 500 480 460 440 420 400
-sleep 0.3
-e2e_screenshot "$shot"
-e2e_crop "$shot" 640 360 140 120 "$E2E_WORK/moved.png"
-e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png" ||
+moved_up() {
+    e2e_screenshot "$shot" && e2e_crop "$shot" 640 $((460 - $1)) 140 120 "$E2E_WORK/moved.png" &&
+        e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
+}
+e2e_drag_up 785 500 100 moved_up ||
     e2e_fail "the plate did not move 100 px up with the drag"
 echo "ok: dragged 100 px up"
 # Now at window y 105.9: desktop rows 345..494.

@@ -107,8 +107,10 @@ point 400 560
 xdotool click 1 click 1
 wait_area "menu frame" 0 100 130 300 "$want_frame"
 wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
-point 250 200
-e2e_wait_for "$E2E_TIMEOUT" sprite_at 250 168 ||
+# Pointed at again while no frame shows the sprite there: the compositor,
+# starting for the first time on this system, can pass on a move late or not
+# at all.
+e2e_act_until "$E2E_TIMEOUT" "point 250 200 && e2e_nudge_pointer" "sprite_at 250 168" ||
     e2e_fail "no cursor sprite at window (250, 168) (error $(sprite_error 250 168))"
 echo "ok: the cursor sprite where it is for a window at (0, 0)"
 point 300 316
@@ -121,13 +123,11 @@ exact_colours "the level" 560 20 220 380 "$want_level"
 echo "ok: slides, menu and level by clicks, the level in the game's own colours"
 
 e2e_crop "$shot" $((cx + 640)) $((cy + 460)) 140 120 "$E2E_WORK/plate.png"
-e2e_drag $((cx + 785)) $((cy - title + 500)) $((cy - title + 480)) $((cy - title + 460)) \
-    $((cy - title + 440)) $((cy - title + 420)) $((cy - title + 400))
 moved_up() {
-    e2e_screenshot "$shot" && e2e_crop "$shot" $((cx + 640)) $((cy + 360)) 140 120 "$E2E_WORK/moved.png" &&
+    e2e_screenshot "$shot" && e2e_crop "$shot" $((cx + 640)) $((cy + 460 - $1)) 140 120 "$E2E_WORK/moved.png" &&
         e2e_same_piece "$E2E_WORK/plate.png" "$E2E_WORK/moved.png"
 }
-e2e_wait_for "$E2E_TIMEOUT" moved_up || e2e_fail "the plate did not follow its grip 100 px up"
+e2e_drag_up $((cx + 785)) $((cy - title + 500)) 100 moved_up || e2e_fail "the plate did not follow its grip 100 px up"
 selector() { e2e_screenshot "$shot" && e2e_crop "$shot" $((cx + 747)) $((cy + 390)) 25 90 "$1"; }
 selector "$E2E_WORK/selector-0.png"
 xdotool click 3

@@ -10,6 +10,12 @@
 #                               and exit 1
 #   e2e_wait_for SECONDS CMD... run CMD every 0.1 s until it succeeds; status 1
 #                               when SECONDS pass first
+#   e2e_act_until SECONDS ACT CHECK
+#                               eval ACT, then CHECK every 0.1 s until it
+#                               succeeds; ACT again whenever CHECK hasn't held
+#                               for a while (1 s, then 2, 4, 8 s): what ACT
+#                               acted on may not have been ready for it;
+#                               status 1 when SECONDS pass first
 #   e2e_start_xvfb [SCREEN] [ARG...]
 #                               start Xvfb on a free display it picks itself, with
 #                               SCREEN (default 800x600x24) and the server
@@ -38,6 +44,9 @@
 #                               it ends within MS milliseconds with 0
 #   e2e_move_pointer X Y        put the real pointer at desktop (X, Y) so that the
 #                               game sees it (see below)
+#   e2e_nudge_pointer           a move of the pointer by one pixel and back: a
+#                               motion the game sees even when the pointer
+#                               already was where it is
 #   e2e_screenshot FILE         the whole screen as a PNG
 #   e2e_burst_start             capture the screen about ten times a second in
 #                               the background, each capture kept in order, so
@@ -49,10 +58,11 @@
 #   e2e_pixel FILE X Y          "R G B" (0..255) of one pixel of an image
 #   e2e_crop FILE X Y W H OUT   a W x H piece of FILE at (X, Y) into OUT
 #   e2e_geometry NAME           "X Y W H" of the window NAME on the screen
-#   e2e_press_ok [NAME]         a real click on the OK button of the message
-#                               box NAME (default "Error", SDL's and Wine's:
-#                               its one button, centred at the bottom), once
-#                               the box is shown
+#   e2e_press_ok [NAME]         real clicks on the OK button of the message
+#                               box NAME (default "Error": SDL's, zenity's or
+#                               Wine's), once
+#                               the box is shown, until it goes; fails the
+#                               test when it is still up after E2E_TIMEOUT
 #   e2e_tga_png TGA OUT         a TGA file the right way up (top row first) as a
 #                               PNG, whatever way this ImageMagick reads TGA
 #   e2e_mean FILE X Y W H       mean colour "R G B" (0..255) of a W x H piece at
@@ -76,6 +86,11 @@
 #                               the game sees every press and release
 #   e2e_drag X Y Y1...          press at (X, Y), move through (X, Y1)... 50 ms
 #                               apart, release
+#   e2e_drag_up X Y DISTANCE SHOWN
+#                               drag what is at (X, Y) DISTANCE px up (a
+#                               multiple of 20) in e2e_drag's 20 px steps until
+#                               `SHOWN DISTANCE` holds (SHOWN D: the screen
+#                               shows it D px up); status 1 after E2E_TIMEOUT
 #   e2e_expect_exit WHAT CODE   wait for the game to end (fail naming WHAT if it
 #                               doesn't within E2E_TIMEOUT) and fail unless its
 #                               exit code is CODE
@@ -170,6 +185,16 @@ e2e_wait_for() {
     done
 }
 
+e2e_act_until() {
+    local end=$((SECONDS + $1)) pause=1
+    while :; do
+        eval "$2"
+        e2e_wait_for "$pause" eval "$3" && return 0
+        [ $SECONDS -ge $end ] && return 1
+        pause=$((pause < 8 ? pause * 2 : 8))
+    done
+}
+
 e2e_start_xvfb() {
     local screen=${1:-800x600x24} pid display= fifo=$E2E_WORK/displayfd
     shift $(($# > 0 ? 1 : 0))
@@ -240,8 +265,11 @@ e2e_term_within() {
 # window its motion events carry the position anyway). Real mice make raw
 # motion with every move.
 e2e_move_pointer() {
-    xdotool mousemove "$1" "$2" mousemove_relative -- 1 0 mousemove_relative -- -1 0
+    xdotool mousemove "$1" "$2"
+    e2e_nudge_pointer
 }
+
+e2e_nudge_pointer() { xdotool mousemove_relative -- 1 0 mousemove_relative -- -1 0; }
 
 e2e_screenshot() {
     xwd -root -silent | convert xwd:- "png:$1"
@@ -314,15 +342,36 @@ e2e_geometry() {
         /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'
 }
 
+e2e_box_shown() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# A click where the box NAME has its OK button, if it is there: SDL's own box
+# and Wine's have it centred at the bottom; where SDL's own box can't be made
+# (a loaded display can turn it away) SDL shows the box through zenity, which
+# has it at the bottom right.
+e2e_click_ok() {
+    local x y w h
+    read -r x y w h < <(e2e_geometry "$1")
+    [ -n "$h" ] || return 1
+    if xprop -name "$1" WM_CLASS 2>/dev/null | grep -q '"zenity"'; then
+        x=$((x + w - 45))
+    else
+        x=$((x + w / 2))
+    fi
+    xdotool mousemove "$x" $((y + h - 27)) mousedown 1 mouseup 1
+}
+
 e2e_press_ok() {
-    local x y w h name=${1:-Error}
+    local name=${1:-Error}
     # The box is named before it is mapped: a press before that would go to
     # the window below it.
-    e2e_wait_for "$E2E_TIMEOUT" eval "xwininfo -name '$name' | grep -q IsViewable" ||
-        e2e_fail "no '$name' box shown to press OK on"
-    read -r x y w h < <(e2e_geometry "$name")
-    [ -n "$h" ] || e2e_fail "no '$name' box to press OK on"
-    xdotool mousemove $((x + w / 2)) $((y + h - 27)) mousedown 1 mouseup 1
+    e2e_wait_for "$E2E_TIMEOUT" e2e_box_shown "$name" || e2e_fail "no '$name' box shown to press OK on"
+    # Mapped isn't ready: a box still loading its fonts or not yet reading its
+    # input (a first run, a busy disk) lets the press pass. Pressed again
+    # until it goes, at growing intervals, so that a box merely slow to close
+    # gets its time before a second press.
+    e2e_act_until "$E2E_TIMEOUT" "e2e_click_ok '$name'" "! e2e_box_shown '$name'" ||
+        e2e_fail "the '$name' box stayed up after OK (at $(e2e_geometry "$name")," \
+            "$(xprop -name "$name" WM_CLASS 2>&1))"
 }
 
 e2e_mean() {
@@ -393,6 +442,24 @@ e2e_drag() {
     done
     sleep 0.1
     xdotool mouseup 1
+}
+
+e2e_drag_up() {
+    local x=$1 y=$2 distance=$3 shown=$4 done=0 d ys end=$((SECONDS + E2E_TIMEOUT))
+    while :; do
+        ys=()
+        for ((d = done + 20; d <= distance; d += 20)); do ys+=($((y - d))); done
+        e2e_drag "$x" $((y - done)) "${ys[@]}"
+        e2e_wait_for 5 "$shown" "$distance" && return 0
+        [ $SECONDS -ge $end ] && return 1
+        # A slow frame took the press after the first moves: they moved
+        # nothing (a drag follows the moves from the frame after its press).
+        # The drag goes on from where the screen shows the thing now.
+        done=0
+        for ((d = distance - 20; d > 0; d -= 20)); do
+            "$shown" "$d" && done=$d && break
+        done
+    done
 }
 
 e2e_expect_exit() {

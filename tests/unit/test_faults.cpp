@@ -366,8 +366,18 @@ INSTANTIATE_TEST_SUITE_P(
                   480},
         StartCase{
             "TrailingGarbage", "800 600 200 24 0 )(*&^%$", {}, {}, kNoBox, kWholePath, 800, 600},
-        StartCase{"HugeSize", "100000 100000", {}, {}, kNoBox, kNoWindow, 0, 0},
-        StartCase{"OverflowingSize", "99999999999999999999 600", {}, {}, kNoBox, kNoWindow, 0, 0},
+        // Larger than any drawing surface: the scripted system makes the
+        // window (as Windows does) on a surface at the limit, and the game
+        // plays at the size it asked for.
+        StartCase{"HugeSize", "100000 100000", {}, {}, kNoBox, kWholePath, 100000, 100000},
+        StartCase{"OverflowingSize",
+                  "99999999999999999999 600",
+                  {},
+                  {},
+                  kNoBox,
+                  kWholePath,
+                  2147483647,
+                  600},
         StartCase{"ZeroSize", "0 0", {}, {}, kNoBox, kNoWindow, 0, 0},
         StartCase{"NegativeSize", "-800 -600", {}, {}, kNoBox, kNoWindow, 0, 0},
         StartCase{"TinyWindow", "2 2", {}, {}, kNoBox, kMenuOnly, 2, 2},
