@@ -113,9 +113,10 @@ text_at() { # WHAT FILE X Y W RGB
 }
 yellow="255 255 75" green="127 255 141" # the tints added to the pictures
 text_at "the credits' line" "$shots/credits-text.png" 208 120 384 "$yellow"
+text_at "the line in the credits' own font" "$shots/credits-text.png" 248 200 304 "160 252 255"
 text_at "scene 2's name" "$shots/scene2.png" 40 164 352 "$green"
 [ "$(tinted "$shots/scene1.png" 40 420 352 16 "$green")" -eq 0 ] || e2e_fail "scene 1 shows scene 2's name"
-echo "ok: the credits' line and scene 2's name, in their tints where they were printed"
+echo "ok: the credits' lines in both fonts and scene 2's name, in their tints where they were printed"
 
 if e2e_close_to "$(e2e_pixel "$shots/credits-left.png" 400 40)" "192 64 64"; then
     e2e_fail "Escape left the credits on the screen"
