@@ -392,7 +392,12 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     return gameKey ? EM_TRUE : EM_FALSE;
 }
 
-EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
+EM_BOOL OnFocus(int type, const EmscriptenFocusEvent* event, void*) {
+    // The callbacks listen on the window while capturing, so an element's
+    // focus and blur (the canvas losing the focus to the overlay the player
+    // clicks, the page's own canvas.focus()) come here too: only the window's
+    // own say whether the page is in the foreground.
+    if (std::strcmp(event->nodeName, "#window") != 0) return EM_FALSE;
     const bool foreground = type == EMSCRIPTEN_EVENT_FOCUS;
     // Keys and buttons held while the page goes away would stay down.
     if (!foreground) FeedReleaseAll();

@@ -254,6 +254,18 @@ async function keysInAnIframe(browser, game) {
     check(lastPress > 0 && down > lastPress && up > down,
         'and a W held there reaches the game (the recording\'s key lines after the click back)',
         JSON.stringify(lines.filter((line) => /^(key|press|release)/.test(line))));
+    // Both clicks into the frame while it had no focus (the overlay's, the
+    // one back on the canvas) are the game's clicks: each a press and a
+    // release of the left button in the recording, the first one too.
+    const clicks = lines.filter((line) => /^(focus|press|release)/.test(line));
+    const count = (line) => lines.filter((each) => each === line).length;
+    const outside = lines.lastIndexOf('focus off');
+    const firstPress = lines.indexOf('press left');
+    check(count('press left') === 2 && count('release left') === 2 && outside > 0 &&
+        firstPress >= 0 && firstPress < outside && lines.indexOf('release left', firstPress) < outside &&
+        lastPress > outside,
+        'both clicks into the unfocused frame reach the game, the first one (the overlay\'s) too',
+        JSON.stringify(clicks));
     check(errors.length === 0, 'no uncaught exception in the iframe', errors.join(' | '));
     await page.close();
     site.close();
