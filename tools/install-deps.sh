@@ -23,7 +23,7 @@ tools=(cmake g++ make pkg-config)
 # made from it), the asset generator's FreeType, DejaVu faces and libpng, with
 # which it draws the Data/ tree and the icon.
 host=(
-    libsdl2-dev
+    libsdl2-dev libx11-dev
     libgl1-mesa-dev libglu1-mesa-dev
     libfreetype-dev fonts-dejavu-core
     libpng-dev
@@ -39,7 +39,7 @@ test=(
     clang-19 libclang-rt-19-dev llvm-19
     libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
+    xvfb xfonts-base xdotool x11-utils x11-apps x11-xserver-utils imagemagick
     patch python3
     openbox weston zenity stress-ng
 )

@@ -3,7 +3,6 @@
 #include "platform/common/recorder.h"
 
 #include "platform/common/input_devices.h"
-#include "platform/common/present.h"
 #include "platform/common/recorder_file.h"
 
 #include <algorithm>
@@ -338,18 +337,6 @@ void EndPass() {
     MaybeWriteOut(t);
 }
 
-// The scale the game was shown at, as a comment (the pointer is in the game's
-// pixels whatever the scale, so a replay needs nothing of it).
-std::string ScaleNote() {
-    const Presentation& shown = present::Requested();
-    if (shown.mode == ScaleMode::Fit)
-        return "# shown at scale fit; the pointer is in the game's pixels\n";
-    if (shown.mode == ScaleMode::Fixed)
-        return "# shown at scale " + std::to_string(shown.factor) +
-               "; the pointer is in the game's pixels\n";
-    return "# shown at the desktop's scale; the pointer is in the game's pixels\n";
-}
-
 // The tokens of the options file (OptionsFilePath), as the game will scan
 // them: at most five (the scan reads no more), every character that is not a
 // digit or a sign turned into 'x' (the scan stops at any of them alike), so
@@ -479,6 +466,15 @@ void Box(const char* text) {
 
 void WindowMade(int width, int height, WindowStyle style) {
     Later("window %d %d %s\n", width, height, style == WindowStyle::Popup ? "popup" : "framed");
+}
+
+void ShownAt(int scale, bool fit, int width, int height) {
+    // A comment: the pointer is in the game's pixels whatever the scale, so
+    // a replay needs nothing of it.
+    if (fit)
+        Later("# shown fitted in %d x %d; the pointer is in the game's pixels\n", width, height);
+    else
+        Later("# shown at scale %d; the pointer is in the game's pixels\n", scale);
 }
 
 void DisplayRead(const DisplayMode& mode) {
@@ -611,7 +607,6 @@ bool BeginRecording() {
     }
     rec::Append(std::string("# Tarvel recording: tarvel-replay --game DIR FILE plays it\n"));
     rec::Append(rec::OptionsLine());
-    rec::Append(rec::ScaleNote());
     rec::WriteOut();
     return rec::g_on;
 }

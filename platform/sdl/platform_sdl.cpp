@@ -174,10 +174,22 @@ bool EnsureVideo() {
     return false;
 }
 
-// The picture's place for the window's real size now.
+// Buffer pixels a window unit: the Wayland output's scale when the window's
+// buffer is made at it (SDL_WINDOW_ALLOW_HIGHDPI), 1 elsewhere.
+int PixelRatio() {
+    if (!g_sdl.window || !g_sdl.window->sdl) return 1;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(g_sdl.window->sdl, &w, &h);
+    SDL_GL_GetDrawableSize(g_sdl.window->sdl, &dw, &dh);
+    return w > 0 && dw > w ? std::clamp(dw / w, 1, present::kMaxScale) : 1;
+}
+
+// The picture's place for the window's size now (in window units; the
+// buffer holds PixelRatio() times as many pixels a side).
 void PlacePicture(int width, int height) {
-    g_sdl.layout =
-        present::Place(g_sdl.fit, g_sdl.scale, g_sdl.gameWidth, g_sdl.gameHeight, width, height);
+    const int ratio = PixelRatio();
+    g_sdl.layout = present::Place(g_sdl.fit, g_sdl.scale * ratio, g_sdl.gameWidth, g_sdl.gameHeight,
+                                  width * ratio, height * ratio);
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -440,6 +452,8 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     SDL_RaiseWindow(window->sdl);
     g_sdl.window = window;
     if (rec::g_on) rec::WindowMade(width, height, style);
+    if (rec::g_on && (g_sdl.scale != 1 || g_sdl.fit))
+        rec::ShownAt(g_sdl.scale, g_sdl.fit, realWidth, realHeight);
     return window;
 }
 
@@ -645,7 +659,8 @@ void GetCursorPos(int* x, int* y) {
             // cache that synthetic (and some real) motion never refreshes. A
             // Wayland compositor tells no position outside the window: the
             // last one seen stays.
-            present::ToGame(g_sdl.layout, g_sdl.pointerX, g_sdl.pointerY, &gx, &gy);
+            const int ratio = PixelRatio();
+            present::ToGame(g_sdl.layout, g_sdl.pointerX * ratio, g_sdl.pointerY * ratio, &gx, &gy);
             gx += left;
             gy += top;
         } else if (g_sdl.videoReady) {
@@ -653,7 +668,8 @@ void GetCursorPos(int* x, int* y) {
             int wx = 0, wy = 0;
             SDL_GetWindowPosition(g_sdl.window->sdl, &wx, &wy);
             SDL_GetGlobalMouseState(&gx, &gy);
-            present::ToGame(g_sdl.layout, gx - wx, gy - wy, &gx, &gy);
+            const int ratio = PixelRatio();
+            present::ToGame(g_sdl.layout, (gx - wx) * ratio, (gy - wy) * ratio, &gx, &gy);
             gx += left;
             gy += top;
         }

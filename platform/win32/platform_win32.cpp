@@ -73,6 +73,7 @@ constexpr int kVkLeft = VK_LEFT, kVkUp = VK_UP, kVkRight = VK_RIGHT, kVkDown = V
 #include "platform/common/backend.h"
 #include "platform/common/button_queue.h"
 #include "platform/common/input_devices.h"
+#include "platform/common/present.h"
 #include "platform/platform.h"
 #include "platform/common/recorder.h"
 
@@ -337,6 +338,12 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     // 0 stays 0: the game's projection keeps a zero height harmless).
     if (!title || g_win.window) return nullptr;
     HINSTANCE instance = GetModuleHandleA(nullptr);
+    // The presentation step (platform/common/present.h) is the SDL backend's
+    // so far: here the picture stays 1:1, and a player who asked for a scale
+    // is told so once.
+    if (present::ScaleGiven())
+        ReportFailuref("this build shows the game at its own size only; the scale asked for "
+                       "is not applied on Windows");
 
     // The class is named like the window. CS_OWNDC: the OpenGL surface keeps
     // one device context for the whole run, which a common one isn't bound to.

@@ -4,7 +4,7 @@
 #   --scale 2 on 2000 x 1500: a 1600 x 1200 window, the logo filling it, the
 #     cursor sprite at twice its place, the menu's items hovered and started
 #     at twice theirs, and the recording made there replayed pixel for pixel
-#     at 800 x 600.
+#     at 800 x 600, and at 1600 x 1200 with tarvel-replay --scale 2.
 #   Xft.dpi: 192 on the root window (xrdb -merge): the same window with no
 #     option; 384 on that screen: scale 2 again, with a line.
 #   --scale fit with a fullscreen options.txt on 1920 x 1080: no mode switch
@@ -117,6 +117,15 @@ without_fps "$E2E_WORK/scale2-replayed.png" "$E2E_WORK/b.png"
 diff=$(compare -metric AE "$E2E_WORK/a.png" "$E2E_WORK/b.png" null: 2>&1)
 [ "$diff" = 0 ] || e2e_fail "the replayed frame differs from the scale 2 window's in $diff pixels"
 echo "ok: the recording made at scale 2 replays pixel for pixel at 800 x 600"
+"$replay" --game "$game_dir" --scale 2 --shot "$E2E_WORK/scale2-replayed-large.png" "$recording" \
+    >/dev/null || e2e_fail "tarvel-replay --scale 2 failed"
+convert "$E2E_WORK/scale2-real.png" -crop 1600x1200+0+0 +repage -fill black \
+    -draw "rectangle 0 1140 400 1199" "png:$E2E_WORK/a.png"
+convert "$E2E_WORK/scale2-replayed-large.png" -fill black -draw "rectangle 0 1140 400 1199" \
+    "png:$E2E_WORK/b.png"
+diff=$(compare -metric AE "$E2E_WORK/a.png" "$E2E_WORK/b.png" null: 2>&1)
+[ "$diff" = 0 ] || e2e_fail "tarvel-replay --scale 2's shot differs from the real window in $diff pixels"
+echo "ok: tarvel-replay --scale 2 writes the 1600 x 1200 frame the window showed"
 
 # ---- the desktop's own scale -----------------------------------------------------------
 echo "Xft.dpi: 192" | xrdb -nocpp -merge || e2e_fail "xrdb -merge failed"

@@ -75,6 +75,7 @@ struct Result {
 struct Output {
     std::string folder = ".";
     std::string lastShot;
+    int scale = 1; // each shot N times as large (--scale N), nearest
 };
 
 // Runs the game in the current directory (options.txt and Data/ there) from
