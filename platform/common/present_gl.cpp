@@ -43,7 +43,7 @@ void Presenter::Present(const Layout& layout) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, wantWidth, wantHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, wantWidth, wantHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
         textureWidth_ = wantWidth;
         textureHeight_ = wantHeight;
@@ -59,11 +59,26 @@ void Presenter::Present(const Layout& layout) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
-    // The bars are black: the whole window is cleared first.
-    glDisable(GL_SCISSOR_TEST);
+    // The bars are black: each strip of the window the picture leaves is
+    // cleared on its own (a full clear would cost a window of fragments).
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    const int W = layout.windowWidth, H = layout.windowHeight;
+    const int left = std::clamp(r.x, 0, W), right = std::clamp(r.x + r.w, 0, W);
+    const int top = std::clamp(r.y, 0, H), bottom = std::clamp(r.y + r.h, 0, H);
+    const int bars[4][4] = {
+        {0, 0, W, H - bottom},                        // below the picture (GL's y is up)
+        {0, H - top, W, top},                         // above it
+        {0, H - bottom, left, bottom - top},          // left of it
+        {right, H - bottom, W - right, bottom - top}, // right of it
+    };
+    for (const auto& bar : bars) {
+        if (bar[2] <= 0 || bar[3] <= 0) continue;
+        glScissor(bar[0], bar[1], bar[2], bar[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
     if (r.w > 0 && r.h > 0) {
         glViewport(0, 0, layout.windowWidth, layout.windowHeight);
         for (GLenum off : {GL_DEPTH_TEST, GL_LIGHTING, GL_BLEND, GL_ALPHA_TEST, GL_FOG,
@@ -81,20 +96,20 @@ void Presenter::Present(const Layout& layout) {
         glMatrixMode(GL_PROJECTION);
         glOrtho(0, layout.windowWidth, 0, layout.windowHeight, -1, 1);
         // From the top-left rectangle to GL's bottom-up window coordinates.
-        const float left = float(r.x), right = float(r.x + r.w);
-        const float bottom = float(layout.windowHeight - r.y - r.h);
-        const float top = float(layout.windowHeight - r.y);
+        const float x0 = float(r.x), x1 = float(r.x + r.w);
+        const float y0 = float(layout.windowHeight - r.y - r.h);
+        const float y1 = float(layout.windowHeight - r.y);
         const float s = float(layout.sourceWidth) / float(textureWidth_);
         const float t = float(layout.sourceHeight) / float(textureHeight_);
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0);
-        glVertex2f(left, bottom);
+        glVertex2f(x0, y0);
         glTexCoord2f(s, 0);
-        glVertex2f(right, bottom);
+        glVertex2f(x1, y0);
         glTexCoord2f(s, t);
-        glVertex2f(right, top);
+        glVertex2f(x1, y1);
         glTexCoord2f(0, t);
-        glVertex2f(left, top);
+        glVertex2f(x0, y1);
         glEnd();
         for (GLenum matrix : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
             glMatrixMode(matrix);
