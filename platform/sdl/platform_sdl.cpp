@@ -374,16 +374,17 @@ Uint32 ModeFlags(int width, int height) {
     return SDL_WINDOW_FULLSCREEN;
 }
 
-// The desktop's own scale: GDK_SCALE where set, else Xft.dpi / 96 rounded
-// down on X11; 1 elsewhere.
+// The desktop's own scale on X11: GDK_SCALE where set, else Xft.dpi / 96
+// rounded down. 1 elsewhere: a Wayland window takes its output's scale in
+// its buffer instead (PixelRatio).
 int DesktopScale() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcasecmp(driver, "x11") != 0) return 1;
     if (const char* gdk = SDL_getenv("GDK_SCALE")) {
         const int value = std::atoi(gdk);
         if (value >= 1) return value;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && SDL_strcasecmp(driver, "x11") == 0) return std::max(XftDpi() / 96, 1);
-    return 1;
+    return std::max(XftDpi() / 96, 1);
 }
 
 // The scale of a framed window of the game's size: the one asked for (or

@@ -6,11 +6,14 @@
 #     at twice theirs, and the recording made there replayed pixel for pixel
 #     at 800 x 600, and at 1600 x 1200 with tarvel-replay --scale 2.
 #   Xft.dpi: 192 on the root window (xrdb -merge): the same window with no
-#     option; 384 on that screen: scale 2 again, with a line.
+#     option; 384 on that screen: scale 2 again, with a line. TARVEL_SCALE
+#     and GDK_SCALE; the values refused.
 #   --scale fit with a fullscreen options.txt on 1920 x 1080: no mode switch
 #     and no box, the picture 1440 x 1080 centred, the clicks landing.
 #   A fit window resized (xdotool's ConfigureWindow, what a window manager
 #     does): the picture letterboxed in it and the pointer following.
+#   Fullscreen without --scale on a display without 800 x 600: the box, and a
+#     line naming --scale fit.
 set -uo pipefail
 tarvel=$1
 game_dir=$2
@@ -146,6 +149,30 @@ grep -q "scale 4) is larger than the screen's 2000 x 1500; scale 2$" "$E2E_GAME_
 echo "ok: a desktop scale too large for the screen is lowered to 2, with a line"
 xrdb -remove
 
+# ---- the scale from the environment, and values refused ---------------------------------
+for case in "TARVEL_SCALE=2" "GDK_SCALE=2" "TARVEL_SCALE=abc"; do
+    export "$case"
+    e2e_start_game "$tarvel" "$folder"
+    unset "${case%%=*}"
+    e2e_wait_window || e2e_fail "$case: no window"
+    if [ "$case" = TARVEL_SCALE=abc ]; then
+        window_is "0 0 800 600" "$case"
+    else
+        window_is "0 0 1600 1200" "$case"
+    fi
+    e2e_close_game
+done
+[ "$(cat "$E2E_GAME_ERR")" = "tarvel: TARVEL_SCALE=abc is neither 1 to 8 nor fit; the desktop's scale is used" ] ||
+    e2e_fail "TARVEL_SCALE=abc: not the one line: $(cat "$E2E_GAME_ERR")"
+for value in 0 9 x; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tarvel" --scale "$value" 2>&1 >/dev/null)
+    code=$?
+    [ $code -eq 2 ] || e2e_fail "--scale $value: exit $code, wanted 2"
+    [ "$out" = "tarvel: --scale takes 1 to 8 or fit, not '$value'" ] ||
+        e2e_fail "--scale $value: not the one line: $out"
+done
+echo "ok: TARVEL_SCALE=2 and GDK_SCALE=2 give scale 2; TARVEL_SCALE=abc a line and the default; --scale 0, 9, x a line and 2"
+
 # ---- a fit window resized --------------------------------------------------------------
 OX=0 OY=0 NUM=1 DEN=1
 start_with_burst "$folder" --scale fit
@@ -185,3 +212,12 @@ into_level
 e2e_close_game
 [ -s "$E2E_GAME_ERR" ] && e2e_fail "fullscreen --scale fit: stderr not empty (a box?)"
 echo "ok: fullscreen at --scale fit keeps the display's mode, shows 1440 x 1080 centred, and the clicks land"
+
+# ---- fullscreen without a scale, on a display without the game's mode -----------------
+xrandr | grep -q ' 800x600 ' && e2e_skip "this Xvfb offers 800 x 600: no refused mode to check"
+e2e_start_game "$tarvel" "$fullscreen"
+e2e_press_ok
+e2e_expect_exit "fullscreen without a scale" 0
+grep -qx "tarvel: the display has no 800 x 600 mode; --scale fit plays fullscreen in the desktop's own mode" \
+    "$E2E_GAME_ERR" || e2e_fail "no line naming --scale fit: $(cat "$E2E_GAME_ERR")"
+echo "ok: without a scale, a display without the mode shows its box, and a line names --scale fit"
