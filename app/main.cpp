@@ -43,6 +43,7 @@ struct Launch {
     bool help = false;
     bool version = false;
     const char* record = nullptr; // --record
+    const char* scale = nullptr;  // --scale
 };
 
 struct Option {
@@ -59,6 +60,9 @@ const Option kOptions[] = {
      [](Launch& l, const char* value) { l.options = value; }},
     {"--record", "FILE", "write the run to FILE as a replay script",
      [](Launch& l, const char* value) { l.record = value; }},
+    {"--scale", "N|fit",
+     "show the game at N times its size (1 to 8), or as large as the window (fit)",
+     [](Launch& l, const char* value) { l.scale = value; }},
     {"--help", nullptr, "show this help and exit", [](Launch& l, const char*) { l.help = true; }},
     {"--version", nullptr, "print the version and exit",
      [](Launch& l, const char*) { l.version = true; }},
@@ -271,6 +275,18 @@ int main(int argc, char** argv) {
         std::printf("Tarvel %s\n", TARVEL_VERSION);
         return 0;
     }
+    // The scale the game is shown at: --scale, else TARVEL_SCALE, else the
+    // desktop's own.
+    plat::Presentation presentation;
+    if (launch.scale) {
+        if (!plat::ParseScale(launch.scale, &presentation)) {
+            std::fprintf(Err(), "tarvel: --scale takes 1 to 8 or fit, not '%s'\n", launch.scale);
+            return 2;
+        }
+    } else {
+        plat::launch::ScaleFromEnvironment(&presentation);
+    }
+    plat::SetPresentation(presentation);
     // Opened here, so that a relative FILE names a file in the folder the
     // player started from, not in the game folder the game changes into. A
     // failure leaves its line on stderr and the game plays on.

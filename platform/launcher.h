@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+struct Presentation; // platform.h
+}
+
 namespace plat::launch {
 
 // The command line's words in UTF-8, the program's first. Windows hands main
@@ -50,5 +54,10 @@ std::FILE* ErrorStream();
 // Shows what was kept, if anything, in one message box with the caption.
 // Harmless when nothing was kept; ErrorStream starts keeping again after it.
 void ShowKeptLines(const char* caption);
+
+// The scale TARVEL_SCALE asks for ("1".."8" or "fit", as --scale takes), a
+// shortcut for --scale. False when it is unset or empty; a value that is
+// neither is told in one line on ErrorStream() and counts as unset.
+bool ScaleFromEnvironment(Presentation* presentation);
 
 } // namespace plat::launch

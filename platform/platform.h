@@ -105,6 +105,26 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
 // The client area's size, as the window has it now.
 void GetClientSize(Window* window, int* width, int* height);
 
+// ---- presentation ----------------------------------------------------------
+//
+// The game always draws its W x H picture (options.txt's size) as in a W x H
+// window; the layer shows it at a scale in the real window and maps the
+// pointer back into the game's pixels.
+
+enum class ScaleMode {
+    Desktop, // the desktop's own scale (1 on a 96-dpi desktop)
+    Fixed,   // factor x the game's size
+    Fit,     // a resizable window; the picture the largest that fits
+};
+struct Presentation {
+    ScaleMode mode = ScaleMode::Desktop;
+    int factor = 0; // Fixed: 1..8
+};
+// "1".."8" or "fit"; false (and *presentation unchanged) for anything else.
+bool ParseScale(const char* text, Presentation* presentation);
+// The launcher's choice, before the window is made. Desktop unless set.
+void SetPresentation(const Presentation& presentation);
+
 // ---- OpenGL ----------------------------------------------------------------
 
 struct PixelFormatRequest {

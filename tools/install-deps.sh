@@ -24,7 +24,7 @@ tools=(cmake g++ make pkg-config)
 # sound layer, the asset generator's FreeType, DejaVu faces and libpng, with
 # which it draws the Data/ tree and the icon.
 host=(
-    libsdl2-dev
+    libsdl2-dev libx11-dev
     libstb-dev
     libgl1-mesa-dev libglu1-mesa-dev
     libfreetype-dev fonts-dejavu-core
@@ -40,7 +40,7 @@ test=(
     "${package[@]}" desktop-file-utils lintian man-db
     clang-19 libclang-rt-19-dev llvm-19
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
+    xvfb xfonts-base xdotool x11-utils x11-apps x11-xserver-utils imagemagick
     patch python3
     openbox weston zenity stress-ng
 )

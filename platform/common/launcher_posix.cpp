@@ -2,6 +2,7 @@
 // scripted backend and the page. A POSIX program always has its stderr, so
 // nothing is kept for a box.
 #include "platform/launcher.h"
+#include "platform/platform.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,16 @@ std::FILE* ErrorStream() {
 }
 
 void ShowKeptLines(const char*) {
+}
+
+bool ScaleFromEnvironment(Presentation* presentation) {
+    const char* value = std::getenv("TARVEL_SCALE");
+    if (!value || !*value) return false;
+    if (ParseScale(value, presentation)) return true;
+    std::fprintf(ErrorStream(),
+                 "tarvel: TARVEL_SCALE=%s is neither 1 to 8 nor fit; the desktop's scale is used\n",
+                 value);
+    return false;
 }
 
 } // namespace plat::launch

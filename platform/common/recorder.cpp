@@ -475,6 +475,15 @@ void WindowMade(int width, int height, WindowStyle style) {
     Later("window %d %d %s\n", width, height, style == WindowStyle::Popup ? "popup" : "framed");
 }
 
+void ShownAt(int scale, bool fit, int width, int height) {
+    // A comment: the pointer is in the game's pixels whatever the scale, so
+    // a replay needs nothing of it.
+    if (fit)
+        Later("# shown fitted in %d x %d; the pointer is in the game's pixels\n", width, height);
+    else
+        Later("# shown at scale %d; the pointer is in the game's pixels\n", scale);
+}
+
 void DisplayRead(const DisplayMode& mode) {
     Later("display %d %d %d\n", mode.width, mode.height, mode.bitsPerPixel);
 }

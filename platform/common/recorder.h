@@ -44,6 +44,9 @@ void DeviceRead(bool keyboard, int result); // a GetDeviceState answer
 void Key(int scanCode, bool down);          // a key's transition came into the key queue
 void Box(const char* text);                 // a message box is about to show
 void WindowMade(int width, int height, WindowStyle style);
+// The window shows the game at a scale other than 1 (or fitted in a window of
+// width x height): a comment line, for the reader.
+void ShownAt(int scale, bool fit, int width, int height);
 void DisplayRead(const DisplayMode& mode); // GetCurrentDisplayMode's answer
 void ModeGranted(int width, int height);   // ChangeDisplayMode succeeded
 // Everything up to now into the file: the pass under way ends here (call it

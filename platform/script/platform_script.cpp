@@ -3,14 +3,12 @@
 // Supports: every call in platform.h, driven by platform/script/script.h - a manual
 // millisecond clock, the pointer, buttons, keys and foreground set by the
 // script (each key's and button's transitions queued for the reads, so a
-// press can be shorter than a pass), window messages queued by the script, a configurable list of display
-// modes, a fault at every step that can fail, and a real Mesa OpenGL context
-// on SDL's offscreen video driver (no display needed). It feeds the recorder
-// (platform/common/recorder.h) as the SDL backend does, so recordings can be tested
-// headless.
-// Doesn't support: anything on a real screen; message boxes and failure lines
-// are kept for the script to read (script::MessageBoxes, FailureReports), not
-// shown or written to stderr; the window's size changes only through
+// press can be shorter than a pass), window messages queued by the script, a configurable list of
+// display modes, a fault at every step that can fail, and a real Mesa OpenGL context on SDL's
+// offscreen video driver (no display needed). It feeds the recorder (platform/common/recorder.h) as
+// the SDL backend does, so recordings can be tested headless. Doesn't support: anything on a real
+// screen; message boxes and failure lines are kept for the script to read (script::MessageBoxes,
+// FailureReports), not shown or written to stderr; the window's size changes only through
 // script::Resize; signals (no close request comes from SIGINT or SIGTERM: the
 // replay runner handles its own). The sound stream is mixed on the caller's
 // thread as the clock moves (script::AudioCapture).
@@ -73,6 +71,9 @@ struct ScriptBackend {
     bool onDisplay = false;
     PixelFormatRequest lastRequest;
     ScriptAudio audio;
+    bool presenting = false; // PresentAt
+    present::Layout layout;
+    present::Presenter presenter;
 };
 
 ScriptBackend g_script;
@@ -281,6 +282,7 @@ void DeleteContext(GLContext* context) {
 void SwapBuffers(Window* window) {
     if (!window) return;
     ++g_script.state.frames;
+    if (g_script.presenting) g_script.presenter.Present(g_script.layout);
     SDL_GL_SwapWindow(window->sdl);
 }
 
@@ -354,6 +356,8 @@ void Reset() {
     DestroyWindowAndContexts();
     ResetDevices();
     g_script.state = ScriptState{};
+    g_script.presenting = false;
+    g_script.presenter.Forget(); // its texture went with the contexts
 }
 
 void SetTime(uint32_t ms) {
@@ -395,6 +399,11 @@ void PostClose() {
 
 void PostPaint() {
     g_script.state.queue.Post(MessageType::Paint);
+}
+
+void PresentAt(const present::Layout* layout) {
+    g_script.presenting = layout != nullptr;
+    if (layout) g_script.layout = *layout;
 }
 
 void Resize(int width, int height) {

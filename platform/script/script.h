@@ -15,6 +15,8 @@
 // glReadPixels after a frame (the back buffer stays readable after the swap).
 #pragma once
 
+#include "platform/common/present.h"
+
 #include "platform/platform.h"
 
 #include <string>
@@ -48,6 +50,11 @@ void PostPaint();
 // The window's client area becomes width x height and a Size message is queued.
 // The drawing surface takes the new size too (not for 0 or less).
 void Resize(int width, int height);
+
+// The swaps from here on show the game's picture as the desktop backends do
+// (platform/common/present.h) at this layout; null: plain swaps again. For
+// the benchmark of the presentation step. Reset goes back to plain swaps.
+void PresentAt(const present::Layout* layout);
 
 // ---- the display -------------------------------------------------------------
 // The modes the display offers; the first is the desktop's mode.

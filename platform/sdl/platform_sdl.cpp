@@ -28,14 +28,18 @@
 // display or shows a box; its hang-up watch is installed there.
 #include "platform/common/backend.h"
 #include "platform/common/input_devices.h"
+#include "platform/common/present.h"
 #include "platform/common/recorder.h"
+#include "platform/sdl/desktop_dpi_x11.h"
 #include "platform/sdl/message_box_posix.h"
 #include "platform/sdl/sdl_shared.h"
 
 #include <SDL2/SDL_opengl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -73,6 +77,15 @@ struct SdlBackend {
     int pointerX = 0, pointerY = 0; // over the window, from its motion events
     int cursorCount = 0;
     bool endRequested = false; // a signal ended a box: no more boxes, close
+    // The presentation (platform/common/present.h): the game's own size, the
+    // scale it is shown at, whether the picture fits the window, and where
+    // it lies in the window now.
+    int gameWidth = 0, gameHeight = 0;
+    int scale = 1;
+    bool fit = false;
+    bool fullscreenAsIs = false; // fullscreen in the desktop's mode, no switch
+    present::Layout layout;
+    present::Presenter presenter;
 };
 
 SdlBackend g_sdl;
@@ -161,6 +174,24 @@ bool EnsureVideo() {
     return false;
 }
 
+// Buffer pixels a window unit: the Wayland output's scale when the window's
+// buffer is made at it (SDL_WINDOW_ALLOW_HIGHDPI), 1 elsewhere.
+int PixelRatio() {
+    if (!g_sdl.window || !g_sdl.window->sdl) return 1;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(g_sdl.window->sdl, &w, &h);
+    SDL_GL_GetDrawableSize(g_sdl.window->sdl, &dw, &dh);
+    return w > 0 && dw > w ? std::clamp(dw / w, 1, present::kMaxScale) : 1;
+}
+
+// The picture's place for the window's size now (in window units; the
+// buffer holds PixelRatio() times as many pixels a side).
+void PlacePicture(int width, int height) {
+    const int ratio = PixelRatio();
+    g_sdl.layout = present::Place(g_sdl.fit, g_sdl.scale * ratio, g_sdl.gameWidth, g_sdl.gameHeight,
+                                  width * ratio, height * ratio);
+}
+
 void HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -168,7 +199,10 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
             g_sdl.window->width = event.data1;
             g_sdl.window->height = event.data2;
         }
-        g_sdl.queue.Post(MessageType::Size, event.data1, event.data2);
+        // The game is told the size it draws in: its own in a fitted
+        // picture, the window's over the scale otherwise.
+        PlacePicture(event.data1, event.data2);
+        g_sdl.queue.Post(MessageType::Size, g_sdl.layout.sourceWidth, g_sdl.layout.sourceHeight);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
         g_sdl.queue.Post(MessageType::Paint);
@@ -292,6 +326,13 @@ bool GetCurrentDisplayMode(DisplayMode* mode) {
 
 bool ChangeDisplayMode(int width, int height) {
     if (!EnsureVideo()) return false;
+    if (present::ScaleGiven()) {
+        // With a scale chosen, fullscreen keeps the desktop's mode and shows
+        // the picture fitted in it: the game's switch succeeds as it sees it.
+        g_sdl.fullscreenAsIs = true;
+        if (rec::g_on) rec::ModeGranted(width, height);
+        return true;
+    }
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
     const int count = SDL_GetNumDisplayModes(0);
@@ -306,6 +347,9 @@ bool ChangeDisplayMode(int width, int height) {
             return true;
         }
     }
+    ReportFailuref("the display has no %d x %d mode; --scale fit plays fullscreen in the "
+                   "desktop's own mode",
+                   width, height);
     return false;
 }
 
@@ -329,6 +373,38 @@ Uint32 ModeFlags(int width, int height) {
         return 0;
     return SDL_WINDOW_FULLSCREEN;
 }
+
+// The desktop's own scale on X11: GDK_SCALE where set, else Xft.dpi / 96
+// rounded down. 1 elsewhere: a Wayland window takes its output's scale in
+// its buffer instead (PixelRatio).
+int DesktopScale() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcasecmp(driver, "x11") != 0) return 1;
+    if (const char* gdk = SDL_getenv("GDK_SCALE")) {
+        const int value = std::atoi(gdk);
+        if (value >= 1) return value;
+    }
+    return std::max(XftDpi() / 96, 1);
+}
+
+// The scale of a framed window of the game's size: the one asked for (or
+// the desktop's), lowered with a line until it fits the work area.
+int WindowScale(int width, int height) {
+    const Presentation& request = present::Requested();
+    const int desktop = request.mode == ScaleMode::Fixed ? 1 : DesktopScale();
+    SDL_Rect area{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) area = SDL_Rect{0, 0, 0, 0};
+    bool lowered = false;
+    const int scale =
+        present::ChooseScale(request, desktop, width, height, area.w, area.h, &lowered);
+    if (lowered) {
+        const int wanted = request.mode == ScaleMode::Fixed ? request.factor : desktop;
+        ReportFailuref("a %d x %d window (scale %d) is larger than the screen's %d x %d; "
+                       "scale %d",
+                       wanted * width, wanted * height, wanted, area.w, area.h, scale);
+    }
+    return scale;
+}
 } // namespace
 
 Window* CreateAppWindow(const char* title, int width, int height, WindowStyle style) {
@@ -339,10 +415,28 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
         return nullptr;
     }
     if (!EnsureVideo()) return nullptr;
+    g_sdl.gameWidth = width;
+    g_sdl.gameHeight = height;
+    g_sdl.scale = 1;
+    g_sdl.fit = false;
+    int realWidth = width, realHeight = height;
+    SDL_DisplayMode desktop;
+    if (style == WindowStyle::Popup && g_sdl.fullscreenAsIs &&
+        SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        // Borderless over the whole desktop, the picture fitted in it.
+        realWidth = desktop.w;
+        realHeight = desktop.h;
+        g_sdl.fit = true;
+    } else if (style == WindowStyle::Framed) {
+        g_sdl.fit = present::Requested().mode == ScaleMode::Fit;
+        g_sdl.scale = WindowScale(width, height);
+        realWidth = g_sdl.scale * width;
+        realHeight = g_sdl.scale * height;
+    }
     Window* window = new Window;
     window->title = title;
-    window->width = width;
-    window->height = height;
+    window->width = realWidth;
+    window->height = realHeight;
     window->style = style;
     const Uint32 extra = style == WindowStyle::Popup ? ModeFlags(width, height) : 0;
     if (!CreateSdlWindow(window, PixelFormat{}, extra | SDL_WINDOW_HIDDEN)) {
@@ -354,16 +448,25 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
         SDL_SetWindowDisplayMode(window->sdl, &g_sdl.pendingMode);
         window->fullscreenMode = true;
     }
+    PlacePicture(realWidth, realHeight);
     SDL_ShowWindow(window->sdl);
     SDL_RaiseWindow(window->sdl);
     g_sdl.window = window;
     if (rec::g_on) rec::WindowMade(width, height, style);
+    if (rec::g_on && (g_sdl.scale != 1 || g_sdl.fit))
+        rec::ShownAt(g_sdl.scale, g_sdl.fit, realWidth, realHeight);
     return window;
 }
 
+// The size the game draws in (the presentation's source), not the real one.
 void GetClientSize(Window* window, int* width, int* height) {
     int w = 0, h = 0;
-    if (window && window->sdl) SDL_GetWindowSize(window->sdl, &w, &h);
+    if (window && window->sdl) {
+        SDL_GetWindowSize(window->sdl, &w, &h);
+        PlacePicture(w, h);
+        w = g_sdl.layout.sourceWidth;
+        h = g_sdl.layout.sourceHeight;
+    }
     if (width) *width = w;
     if (height) *height = h;
 }
@@ -419,6 +522,7 @@ bool MakeCurrent(Window* window, GLContext* context) {
 void DeleteContext(GLContext* context) {
     if (!context) return;
     if (SDL_GL_GetCurrentContext() == context->sdl) SDL_GL_MakeCurrent(nullptr, nullptr);
+    g_sdl.presenter.Forget(); // its texture went with the context
     SDL_GL_DeleteContext(context->sdl);
     delete context;
 }
@@ -446,6 +550,7 @@ void MakeOpaque() {
 
 void SwapBuffers(Window* window) {
     if (!window || !window->sdl) return;
+    if (!g_sdl.layout.Direct() && SDL_GL_GetCurrentContext()) g_sdl.presenter.Present(g_sdl.layout);
     if (window->format.alpha > 0 && SDL_GL_GetCurrentContext()) MakeOpaque();
     SDL_GL_SwapWindow(window->sdl);
 }
@@ -537,7 +642,8 @@ void FrameCorner(int* left, int* top) {
 
 } // namespace
 
-// The position is counted from the window's outer top-left corner, frame
+// The position is in the game's pixels (the real pointer mapped back through
+// the shown picture), counted from the window's outer top-left corner, frame
 // included, so the game sees the same numbers wherever the window is put:
 // the numbers a window at desktop (0, 0) reads, where they are the desktop
 // position itself. The game's hit tests (the menu's items, the level's
@@ -554,15 +660,19 @@ void GetCursorPos(int* x, int* y) {
             // cache that synthetic (and some real) motion never refreshes. A
             // Wayland compositor tells no position outside the window: the
             // last one seen stays.
-            gx = left + g_sdl.pointerX;
-            gy = top + g_sdl.pointerY;
+            const int ratio = PixelRatio();
+            present::ToGame(g_sdl.layout, g_sdl.pointerX * ratio, g_sdl.pointerY * ratio, &gx, &gy);
+            gx += left;
+            gy += top;
         } else if (g_sdl.videoReady) {
             // Elsewhere: the desktop position less the frame's corner.
             int wx = 0, wy = 0;
             SDL_GetWindowPosition(g_sdl.window->sdl, &wx, &wy);
             SDL_GetGlobalMouseState(&gx, &gy);
-            gx -= wx - left;
-            gy -= wy - top;
+            const int ratio = PixelRatio();
+            present::ToGame(g_sdl.layout, (gx - wx) * ratio, (gy - wy) * ratio, &gx, &gy);
+            gx += left;
+            gy += top;
         }
     } else if (g_sdl.videoReady) {
         SDL_GetGlobalMouseState(&gx, &gy);

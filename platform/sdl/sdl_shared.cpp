@@ -55,7 +55,10 @@ static void SetGlAttributes(const PixelFormat& format) {
 
 bool CreateSdlWindow(Window* window, const PixelFormat& format, Uint32 extraFlags) {
     SetGlAttributes(format);
-    Uint32 flags = SDL_WINDOW_OPENGL | extraFlags;
+    // A buffer at the output's scale on Wayland (SDL_GL_GetDrawableSize gives
+    // its size), so the compositor shows it as drawn instead of blurring a
+    // scale-1 one; no effect on X11 or the offscreen driver.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags;
     if (window->style == WindowStyle::Framed)
         flags |= SDL_WINDOW_RESIZABLE;
     else

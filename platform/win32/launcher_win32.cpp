@@ -10,6 +10,14 @@
 
 #include "platform/launcher.h"
 
+#undef PeekMessage
+#undef MessageBox
+#undef VK_LEFT
+#undef VK_UP
+#undef VK_RIGHT
+#undef VK_DOWN
+#include "platform/platform.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -108,6 +116,20 @@ void ShowKeptLines(const char* caption) {
     g_read = nullptr;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (!text.empty()) MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+}
+
+bool ScaleFromEnvironment(Presentation* presentation) {
+    wchar_t value[64];
+    const DWORD length = GetEnvironmentVariableW(L"TARVEL_SCALE", value, 64);
+    if (length == 0) return false;
+    std::string text;
+    if (length < 64)
+        for (DWORD i = 0; i < length; ++i) text += value[i] < 128 ? char(value[i]) : '?';
+    if (length < 64 && ParseScale(text.c_str(), presentation)) return true;
+    std::fprintf(ErrorStream(),
+                 "tarvel: TARVEL_SCALE=%s is neither 1 to 8 nor fit; the desktop's scale is used\n",
+                 length < 64 ? text.c_str() : "...");
+    return false;
 }
 
 } // namespace plat::launch

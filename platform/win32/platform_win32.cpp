@@ -73,9 +73,11 @@ constexpr int kVkLeft = VK_LEFT, kVkUp = VK_UP, kVkRight = VK_RIGHT, kVkDown = V
 #include "platform/common/backend.h"
 #include "platform/common/button_queue.h"
 #include "platform/common/input_devices.h"
+#include "platform/common/present.h"
 #include "platform/platform.h"
 #include "platform/common/recorder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -154,15 +156,51 @@ struct Win32Backend {
     // every read of the pass answers.
     InputFeed feed;
     Snapshot snapshot;
+    // The presentation (platform/common/present.h): the game's own size, the
+    // scale it is shown at, whether the picture fits the window, whether
+    // fullscreen keeps the desktop's mode, and the picture's place now.
+    int gameWidth = 0, gameHeight = 0;
+    int scale = 1;
+    bool fit = false;
+    bool fullscreenAsIs = false;
+    present::Layout layout;
+    present::Presenter presenter;
 };
 
 Win32Backend g_win;
 
+// The picture's place in a client area of width x height.
+void PlacePicture(int width, int height) {
+    g_win.layout =
+        present::Place(g_win.fit, g_win.scale, g_win.gameWidth, g_win.gameHeight, width, height);
+}
+
+// The desktop's scale: the system's DPI over 96, rounded down (the program
+// is DPI-aware: its manifest, and SetProcessDPIAware for older systems).
+int DesktopScale() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return std::max(dpi / 96, 1);
+}
+
 LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:
-        g_win.queue.Post(MessageType::Size, LOWORD(lParam), HIWORD(lParam));
+        // The game is told the size it draws in: its own in a fitted
+        // picture, the client area's over the scale otherwise.
+        PlacePicture(LOWORD(lParam), HIWORD(lParam));
+        g_win.queue.Post(MessageType::Size, g_win.layout.sourceWidth, g_win.layout.sourceHeight);
         return 0;
+    case 0x02E0: { // WM_DPICHANGED: moved to a monitor of another scale
+        if (!g_win.fit && present::Requested().mode == ScaleMode::Desktop)
+            g_win.scale = std::clamp(int(HIWORD(wParam)) / 96, 1, present::kMaxScale);
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_PAINT: {
         // Drawing belongs to the frame loop: validate the region, draw nothing.
         PAINTSTRUCT paint;
@@ -311,6 +349,13 @@ bool GetCurrentDisplayMode(DisplayMode* mode) {
 
 bool ChangeDisplayMode(int width, int height) {
     if (width <= 0 || height <= 0) return false;
+    if (present::ScaleGiven()) {
+        // With a scale chosen, fullscreen keeps the desktop's mode and shows
+        // the picture fitted in it: the game's switch succeeds as it sees it.
+        g_win.fullscreenAsIs = true;
+        if (rec::g_on) rec::ModeGranted(width, height);
+        return true;
+    }
     DEVMODEA request{};
     request.dmSize = sizeof request;
     if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &request)) return false;
@@ -318,7 +363,12 @@ bool ChangeDisplayMode(int width, int height) {
     request.dmPelsHeight = DWORD(height);
     // The depth stays the desktop's; no refresh rate is asked for.
     request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) return false;
+    if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) {
+        ReportFailuref("the display has no %d x %d mode; --scale fit plays fullscreen in the "
+                       "desktop's own mode",
+                       width, height);
+        return false;
+    }
     g_win.modeChanged = true;
     if (rec::g_on) rec::ModeGranted(width, height);
     return true;
@@ -337,6 +387,40 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     // 0 stays 0: the game's projection keeps a zero height harmless).
     if (!title || g_win.window) return nullptr;
     HINSTANCE instance = GetModuleHandleA(nullptr);
+    // The system's DPI as it is (systems older than the manifest's
+    // per-monitor awareness).
+    SetProcessDPIAware();
+    g_win.gameWidth = width;
+    g_win.gameHeight = height;
+    g_win.scale = 1;
+    g_win.fit = false;
+    int realWidth = width, realHeight = height;
+    if (style == WindowStyle::Popup && g_win.fullscreenAsIs) {
+        // Borderless over the whole desktop, the picture fitted in it.
+        realWidth = GetSystemMetrics(SM_CXSCREEN);
+        realHeight = GetSystemMetrics(SM_CYSCREEN);
+        g_win.fit = true;
+    } else if (style == WindowStyle::Framed && width > 0 && height > 0) {
+        const Presentation& request = present::Requested();
+        const int desktop = request.mode == ScaleMode::Fixed ? 1 : DesktopScale();
+        RECT area{};
+        if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) area = RECT{};
+        bool lowered = false;
+        g_win.scale =
+            present::ChooseScale(request, desktop, width, height, int(area.right - area.left),
+                                 int(area.bottom - area.top), &lowered);
+        if (lowered) {
+            const int wanted = request.mode == ScaleMode::Fixed ? request.factor : desktop;
+            ReportFailuref("a %d x %d window (scale %d) is larger than the screen's %d x %d; "
+                           "scale %d",
+                           wanted * width, wanted * height, wanted, int(area.right - area.left),
+                           int(area.bottom - area.top), g_win.scale);
+        }
+        g_win.fit = request.mode == ScaleMode::Fit;
+        realWidth = g_win.scale * width;
+        realHeight = g_win.scale * height;
+    }
+    PlacePicture(realWidth, realHeight);
 
     // The class is named like the window. CS_OWNDC: the OpenGL surface keeps
     // one device context for the whole run, which a common one isn't bound to.
@@ -354,7 +438,7 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     const DWORD windowStyle = (style == WindowStyle::Popup ? WS_POPUP : WS_OVERLAPPEDWINDOW) |
                               WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     // The frame goes around the client area, which is exactly width x height.
-    RECT rect = {0, 0, width, height};
+    RECT rect = {0, 0, realWidth, realHeight};
     AdjustWindowRect(&rect, windowStyle, FALSE);
     HWND hwnd = CreateWindowExA(0, title, title, windowStyle, 0, 0, rect.right - rect.left,
                                 rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
@@ -367,6 +451,8 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     window->dc = GetDC(hwnd);
     g_win.window = window;
     if (rec::g_on) rec::WindowMade(width, height, style);
+    if (rec::g_on && (g_win.scale != 1 || g_win.fit))
+        rec::ShownAt(g_win.scale, g_win.fit, realWidth, realHeight);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
     // The devices are foreground devices: the window has to be in front.
@@ -375,11 +461,13 @@ Window* CreateAppWindow(const char* title, int width, int height, WindowStyle st
     return window;
 }
 
+// The size the game draws in (the presentation's source), not the real one.
 void GetClientSize(Window* window, int* width, int* height) {
     RECT rect{};
     if (window && window->hwnd) GetClientRect(window->hwnd, &rect);
-    if (width) *width = int(rect.right - rect.left);
-    if (height) *height = int(rect.bottom - rect.top);
+    PlacePicture(int(rect.right - rect.left), int(rect.bottom - rect.top));
+    if (width) *width = g_win.layout.sourceWidth;
+    if (height) *height = g_win.layout.sourceHeight;
 }
 
 // ---- OpenGL ----------------------------------------------------------------------------
@@ -425,11 +513,14 @@ void DeleteContext(GLContext* context) {
     if (!context) return;
     if (wglGetCurrentContext() == context->rc) wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(context->rc);
+    g_win.presenter.Forget(); // its texture went with the context
     delete context;
 }
 
 void SwapBuffers(Window* window) {
-    if (window && window->dc) ::SwapBuffers(window->dc);
+    if (!window || !window->dc) return;
+    if (!g_win.layout.Direct() && wglGetCurrentContext()) g_win.presenter.Present(g_win.layout);
+    ::SwapBuffers(window->dc);
 }
 
 // ---- messages ----------------------------------------------------------------------------
@@ -491,8 +582,14 @@ void GetCursorPos(int* x, int* y) {
     if (!::GetCursorPos(&point)) point = POINT{};
     RECT frame{};
     if (g_win.window && g_win.window->hwnd && GetWindowRect(g_win.window->hwnd, &frame)) {
-        point.x -= frame.left;
-        point.y -= frame.top;
+        // The client area's position mapped back into the game's pixels,
+        // then counted from the outer corner as at scale 1.
+        POINT client{0, 0};
+        ClientToScreen(g_win.window->hwnd, &client);
+        int gx = 0, gy = 0;
+        present::ToGame(g_win.layout, int(point.x - client.x), int(point.y - client.y), &gx, &gy);
+        point.x = gx + (client.x - frame.left);
+        point.y = gy + (client.y - frame.top);
     }
     if (x) *x = int(point.x);
     if (y) *y = int(point.y);

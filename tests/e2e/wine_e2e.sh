@@ -5,7 +5,7 @@
 #     repository's LICENSE, README.txt quoting the shipped options.txt;
 #   - tarvel.exe's resources (wrestool, icoutils): an icon group of 16, 32, 48
 #     and 256 px, version details with the project's version and the
-#     licence's copyright line, a manifest that isn't DPI-aware.
+#     licence's copyright line, a manifest that is DPI-aware per monitor.
 # Then under Wine on a 1024 x 768 Xvfb screen, driven and checked like the
 # Linux binary (lib.sh: xdotool only, screenshots of the real screen against
 # the game's own art):
@@ -96,7 +96,7 @@ done
 copyright=$(grep -m1 '^Copyright ' "$repo/LICENSE")
 [ "$(value_of LegalCopyright)" = "$copyright" ] || e2e_fail "LegalCopyright is '$(value_of LegalCopyright)'"
 manifest=$(wrestool -x --raw -t 24 "$exe" 2>/dev/null)
-grep -q '<dpiAware[^>]*>false</dpiAware>' <<<"$manifest" || e2e_fail "the manifest doesn't say it isn't DPI-aware"
+grep -q '<dpiAware[^>]*>true/pm</dpiAware>' <<<"$manifest" || e2e_fail "the manifest doesn't say it is DPI-aware per monitor"
 [ "$(grep -c '<supportedOS ' <<<"$manifest")" -ge 1 ] || e2e_fail "the manifest names no supported OS"
 echo "ok: tarvel.exe's icon ($sizes), version $fixed, '$copyright', manifest"
 
@@ -124,6 +124,11 @@ wine_cleanup() {
     e2e_cleanup
 }
 trap wine_cleanup EXIT
+# The prefix outlives the test: a 200 % desktop (stage 9) is set only for its
+# stage, and any left by a run that was killed is taken away first.
+normal_dpi() {
+    "$WINE" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+}
 
 data=$game_dir/Data
 # Areas of the 800 x 600 client area (y down), as the Linux path test has them.
@@ -226,6 +231,7 @@ mkdir -p "$WINEPREFIX"
 "$wineserver" -p20 2>/dev/null || echo "(a server of $WINEPREFIX is running already: taking it)"
 WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot --init >/dev/null 2>&1 ||
     e2e_fail "wineboot failed in $WINEPREFIX"
+normal_dpi
 echo "ok: Wine prefix ready in $((SECONDS - started)) s"
 
 # 1. The whole path, windowed.
@@ -274,8 +280,25 @@ folder=$(e2e_game_folder nomode "1000 700 200 24 1" "$game_dir")
 e2e_start_game "$runner" "$folder"
 dismiss_box "missing display mode"
 e2e_expect_exit "missing display mode" 0
-expect_line "$folder" "tarvel: Error: Display Mode Not Compatible"
-echo "ok: fullscreen 1000x700 on a 1024x768 screen: box, OK, exit 0"
+expect_line "$folder" "tarvel: the display has no 1000 x 700 mode; --scale fit plays fullscreen in the desktop's own mode
+tarvel: Error: Display Mode Not Compatible"
+echo "ok: fullscreen 1000x700 on a 1024x768 screen: box, OK, exit 0, a line naming --scale fit"
+
+e2e_start_game "$runner" "$folder" --scale fit
+e2e_wait_window || e2e_fail "fullscreen 1000x700 --scale fit: no game window"
+settle_window "0 0 1024 768" || e2e_fail "fullscreen --scale fit: window at $geo_x,$geo_y ${geo_w}x$geo_h"
+box_up && e2e_fail "fullscreen --scale fit: a message box"
+# 1000 x 700 fitted in 1024 x 768: 1024 x 716 from y 26, black bars above
+# and below.
+bars_black() {
+    e2e_screenshot "$E2E_SHOT" && [ "$(e2e_mean "$E2E_SHOT" 0 0 1024 24)" = "0 0 0" ] &&
+        [ "$(e2e_mean "$E2E_SHOT" 0 744 1024 24)" = "0 0 0" ] &&
+        [ "$(e2e_mean "$E2E_SHOT" 0 100 1024 500)" != "0 0 0" ]
+}
+e2e_wait_for "$E2E_TIMEOUT" bars_black || e2e_fail "fullscreen --scale fit: no picture between black bars"
+e2e_close_game
+expect_line "$folder" ""
+echo "ok: fullscreen 1000x700 --scale fit: no box, the desktop's mode, the picture fitted"
 
 e2e_start_game "$runner" "$(e2e_game_folder fullscreen "1024 768 200 24 1" "$game_dir")"
 e2e_wait_window || e2e_fail "fullscreen: no game window"
@@ -422,3 +445,38 @@ for size in "640 0" "0 0"; do
         echo "ok: options '$size': no window from the system, exit 1 with one line"
     fi
 done
+
+# 9. A desktop at 200 % (LogPixels 192) on a screen that holds 1600 x 1200:
+# the DPI-aware game makes a window of twice its size, shows its picture
+# sharp in it, and its clicks land at twice their places.
+# The prefix's sessions start afresh (the system DPI is read once a session),
+# and the setting is taken away again however the stage ends.
+"$wineserver" -k 2>/dev/null
+timeout 10 "$wineserver" -w 2>/dev/null
+kill "${E2E_PIDS[0]}" 2>/dev/null
+e2e_start_xvfb 2000x1500x24
+"$wineserver" -p20 2>/dev/null
+trap 'normal_dpi; wine_cleanup' EXIT
+"$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1 ||
+    e2e_fail "can't set LogPixels"
+folder=$(e2e_game_folder dpi "800 600 200 24 0" "$game_dir")
+e2e_start_game "$runner" "$folder"
+e2e_wait_window || e2e_fail "LogPixels 192: no window"
+settle_window "1600 1200" || e2e_fail "LogPixels 192: client area ${geo_w}x$geo_h, wanted 1600x1200"
+client_x=$geo_x client_y=$geo_y
+xdotool mousemove $((client_x + 1560)) $((client_y + 80))
+# The slides pass by themselves; the menu's items over scene 1 stay.
+e2e_wait_area "LogPixels 192: scene 1" $((client_x + 930)) $((client_y + 186)) 360 720 "$want_scene1"
+# The top item at the count (300, 316) from the outer corner, which is at
+# desktop (0, 0): the client area's offset (client_x, client_y) from it is
+# counted as it is at any scale, the rest is twice the game's pixels.
+fx=$client_x fy=$client_y
+xdotool mousemove $((client_x + 2 * (300 - fx))) $((client_y + 2 * (316 - fy)))
+sleep 0.3
+xdotool mousedown 1
+e2e_wait_area "LogPixels 192: the level" $((client_x + 1120)) $((client_y + 40)) 440 760 "$want_level"
+xdotool mouseup 1
+e2e_close_game
+expect_line "$folder" ""
+echo "ok: LogPixels 192: a 1600x1200 client area, the picture at twice its size, the top item starts the level"
+normal_dpi

@@ -314,7 +314,24 @@ Result Run(Source& source, const Output& output, uint32_t startMs,
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-        const std::string why = into.Write(name, width, height, pixels);
+        // At a scale, each pixel an N x N block: the picture as the game
+        // shows it at --scale N.
+        const int n = std::clamp(output.scale, 1, 8);
+        if (n > 1 && (long(width) * n > kMaxShotSide || long(height) * n > kMaxShotSide)) {
+            result.error = At(c) + "a " + std::to_string(width * n) + " x " +
+                           std::to_string(height * n) + " picture is too large to write";
+            return false;
+        }
+        if (n > 1) {
+            std::vector<uint8_t> large(pixels.size() * size_t(n) * size_t(n));
+            const size_t row = size_t(width) * n * 4;
+            for (int y = 0; y < height * n; ++y)
+                for (int x = 0; x < width * n; ++x)
+                    std::memcpy(&large[size_t(y) * row + size_t(x) * 4],
+                                &pixels[(size_t(y / n) * width + size_t(x / n)) * 4], 4);
+            pixels.swap(large);
+        }
+        const std::string why = into.Write(name, width * n, height * n, pixels);
         if (!why.empty()) {
             result.error = At(c) + why;
             return false;

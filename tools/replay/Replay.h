@@ -79,6 +79,7 @@ struct Output {
     std::string folder = ".";
     std::string lastShot;
     bool sound = false;
+    int scale = 1; // each shot N times as large (--scale N), nearest
 };
 
 // Writes interleaved 16-bit samples as a PCM RIFF/WAVE file.

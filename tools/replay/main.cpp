@@ -1,15 +1,16 @@
 // tarvel-replay: runs the game headless from a script and writes the
 // screenshots it asks for.
 //
-//   tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--audio FILE.wav] [--long]
-//                 [--strict] SCRIPT
+//   tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--scale N] [--audio FILE.wav]
+//                 [--long] [--strict] SCRIPT
 //   tarvel-replay [--game DIR] --soak SEED FRAMES
 //
 // DIR is the game folder (options.txt and Data/; default: the current
 // directory). A script's `shot NAME` writes NAME (a plain file name) in the
 // output folder and nowhere else: --shots DIR, else the folder of --shot
 // FILE, else the directory the runner was started in. --shot FILE writes the
-// last frame the script leaves (a recording's last pass). --long lifts the
+// last frame the script leaves (a recording's last pass); --scale N writes
+// every shot N times as large, each pixel an N x N block. --long lifts the
 // bound on how long a script may run (a day of game time, ten million
 // passes: Script.h). Prints one line per screenshot written, and exits with
 // the game's exit code (2 on a bad or unreadable script or a failed
@@ -52,10 +53,11 @@
 
 namespace {
 
-const char* const kUsage = "usage: tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] "
-                           "[--audio FILE.wav] [--long] [--strict] SCRIPT\n"
-                           "       tarvel-replay [--game DIR] --soak SEED FRAMES\n"
-                           "       tarvel-replay --help\n";
+const char* const kUsage =
+    "usage: tarvel-replay [--game DIR] [--shots DIR] [--shot FILE] [--scale N] "
+    "[--audio FILE.wav] [--long] [--strict] SCRIPT\n"
+    "       tarvel-replay [--game DIR] --soak SEED FRAMES\n"
+    "       tarvel-replay --help\n";
 
 // The game's failure lines not yet written, on stderr as the game writes
 // them: called after every pass, so that each line comes out when it happens.
@@ -139,8 +141,9 @@ int main(int argc, char** argv) {
                         "with tarvel --record FILE) in the game folder DIR (default: here),\n"
                         "and prints the path of every screenshot written. A script's shots\n"
                         "go into --shots DIR, else the folder of --shot FILE, else here.\n"
-                        "--audio FILE.wav writes the script's soundtrack (48000 Hz stereo).\n"
-                        "--long plays a script past a day of game time. --soak plays a\n"
+                        "--scale N writes each shot N times as large, as tarvel --scale N\n"
+                        "shows it. --audio FILE.wav writes the script's soundtrack (48000 Hz\n"
+                        "stereo). --long plays a script past a day of game time. --soak plays a\n"
                         "seeded random player for FRAMES frames and prints its report.\n"
                         "Each picture that fails to load gives one line on stderr; with\n"
                         "--strict such a failure makes the exit code 1.\n");
@@ -153,9 +156,16 @@ int main(int argc, char** argv) {
         else if (arg == "--shots" && i + 1 < argc) {
             output.folder = argv[++i];
             shotsGiven = true;
-        } else if (arg == "--audio" && i + 1 < argc)
+        } else if (arg == "--scale" && i + 1 < argc) {
+            plat::Presentation scale;
+            if (!plat::ParseScale(argv[++i], &scale) || scale.mode != plat::ScaleMode::Fixed) {
+                std::fprintf(stderr, "tarvel-replay: --scale takes 1 to 8, not '%s'\n", argv[i]);
+                return 2;
+            }
+            output.scale = scale.factor;
+        } else if (arg == "--audio" && i + 1 < argc) {
             audioPath = argv[++i];
-        else if (arg == "--long")
+        } else if (arg == "--long")
             unbounded = true;
         else if (arg == "--strict")
             strict = true;
