@@ -101,9 +101,12 @@ async function openPage(browser, url, messages) {
         await dialog.accept();
     });
     // The runtime's note on the GL emulation it starts is the one line any
-    // page logs.
+    // page logs; Chromium adds its own note on ScriptProcessorNode's
+    // deprecation once a page makes one.
     page.on('console', (message) => {
-        if (!message.text().startsWith('WARNING: using emscripten GL')) messages.push(message.text());
+        const text = message.text();
+        if (!text.startsWith('WARNING: using emscripten GL') &&
+            !text.startsWith('The ScriptProcessorNode is deprecated.')) messages.push(text);
     });
     page.on('pageerror', (error) => messages.push(String(error)));
     await page.evaluateOnNewDocument(tapAudio);
