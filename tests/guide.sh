@@ -158,3 +158,32 @@ e2e_close_game
 python3 "$(dirname "$0")/guide_sound.py" disk "$work/disk.raw" "$sounds/click.wav" ||
     e2e_fail "SDL's disk driver didn't get the click"
 echo "ok: the guide's game on SDL plays the click through the disk driver"
+
+# The guide's game as a page: the scratch build's page (Debian's emscripten,
+# about 40 s at 4 cores), its game folder the guide's, played in headless
+# Chromium under the browser's own autoplay policy: the click-to-play
+# overlay, the slides, a real click on "Credits", and what the page's
+# ScriptProcessorNode handed the browser. Without emscripten, chromium or
+# puppeteer-core (tests/web's npm ci) the page isn't checked.
+chromium=$(command -v chromium chromium-browser | head -n 1)
+web_modules=$src/tests/web/node_modules/puppeteer-core
+if ! command -v node >/dev/null || [ -z "$chromium" ] || [ ! -d "$web_modules" ] ||
+    ! (cd "$tree" && cmake --build build --target help | grep ' tarvel-web$' >/dev/null); then
+    echo "skip: the guide's page (no emscripten, node, chromium or tests/web/node_modules)"
+    exit 0
+fi
+# The page preloads its build's TARVEL_DATA_DIR: the host build passes its
+# own art, so the page build is pointed at the guide's folder, sounds and all.
+web_env=(NODE_PATH=/usr/share/nodejs)
+[ ! -d "$tree/build/web-cache" ] || web_env+=(EM_CACHE="$tree/build/web-cache" EM_FROZEN_CACHE=0)
+(cd "$tree" && cmake --build build --target tarvel-web &&
+    env "${web_env[@]}" cmake build/web -DTARVEL_DATA_DIR="$work/mygame/Data" &&
+    env "${web_env[@]}" cmake --build build/web) >"$work/web.log" 2>&1 ||
+    e2e_fail "the guide's page didn't build; its last lines:
+$(tail -n 20 "$work/web.log")"
+page=$tree/build/web/tarvel-web
+mkdir "$work/web"
+CHROMIUM=$chromium node "$src/tests/web/audio_page.mjs" click "$page" "$work/web" \
+    "$(e2e_mean "$shots/menu.png" 20 100 40 300)" "$(e2e_mean "$shots/menu.png" 270 392 70 24)" \
+    "$sounds/click.wav" || e2e_fail "the guide's page didn't play the click"
+echo "ok: the guide's page, past its overlay, runs its AudioContext and plays the click"
