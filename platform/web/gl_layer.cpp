@@ -66,6 +66,36 @@ struct Saved {
     Current current;
 };
 
+// One vertex of the batch: position (the pending translation added), texture
+// coordinates and colour, as GL takes them from the current state.
+struct Vertex {
+    GLfloat x, y, z, s, t, r, g, b, a;
+};
+
+// Consecutive primitives that share every piece of state, drawn as one
+// client-side array. Triangles of every filled mode go as GL_TRIANGLES, points
+// as GL_POINTS. Texture coordinates and colours go as arrays only when the
+// primitives give them between Begin and End (as the emulation's immediate
+// mode would), so each draw takes the same path through it as before;
+// without a colour array the batch holds one colour, GL's current one.
+struct Batch {
+    std::vector<Vertex> vertices;
+    GLenum mode = 0; // GL_TRIANGLES or GL_POINTS; 0 while empty
+    bool colors = false, texCoords = false;
+    GLfloat tx = 0, ty = 0, tz = 0; // translation given after the first
+                                    // vertex, not yet handed to GL
+};
+
+// The primitive between Begin and End, when it is batched.
+struct Primitive {
+    GLenum mode = 0;
+    bool batched = false;
+    bool colors = false, texCoords = false; // given between Begin and End
+    std::vector<Vertex> vertices;
+};
+
+constexpr size_t kMaxBatch = 6 * 1024; // vertices
+
 struct State {
     std::map<GLuint, List> lists;
     GLuint compiling = 0; // the list being compiled, 0 for none
@@ -86,6 +116,16 @@ struct State {
     int partlyColored = 0;
     bool colorReported = false;
     bool groupsReported = false;
+    Batch batch;
+    Primitive primitive;
+    int draws = 0;
+    GLenum matrixMode = GL_MODELVIEW;
+    // What the layer last handed GL, to leave out a call that changes
+    // nothing (and so keep the batch going): known only once set here.
+    GLuint texture = 0;
+    bool textureKnown = false;
+    std::map<GLenum, bool> enabled;
+    GLenum blend[2] = {0, 0};
 };
 
 // The layer's state, made on first use and never destroyed: the game's own
@@ -99,6 +139,112 @@ State& S() {
 
 void SetError(GLenum error) {
     if (S().error == GL_NO_ERROR) S().error = error;
+}
+
+// Draws the batch, hands GL the translation that came after it, and gives
+// GL the current colour and texture coordinates again (an array leaves them
+// undefined).
+void DrawBatch() {
+    Batch& b = S().batch;
+    if (!b.vertices.empty()) {
+        const GLsizei stride = sizeof(Vertex);
+        const Vertex* v = b.vertices.data();
+        ::glEnableClientState(GL_VERTEX_ARRAY);
+        ::glVertexPointer(3, GL_FLOAT, stride, &v->x);
+        if (b.texCoords) {
+            ::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            ::glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
+        }
+        if (b.colors) {
+            ::glEnableClientState(GL_COLOR_ARRAY);
+            ::glColorPointer(4, GL_FLOAT, stride, &v->r);
+        }
+        ::glDrawArrays(b.mode, 0, GLsizei(b.vertices.size()));
+        ++S().draws;
+        if (b.colors) ::glDisableClientState(GL_COLOR_ARRAY);
+        if (b.texCoords) ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        ::glDisableClientState(GL_VERTEX_ARRAY);
+        const Current& c = S().current;
+        if (b.colors) ::glColor4f(c.color[0], c.color[1], c.color[2], c.color[3]);
+        if (b.texCoords) ::glTexCoord2f(c.texCoord[0], c.texCoord[1]);
+        b.vertices.clear();
+    }
+    if (b.tx != 0 || b.ty != 0 || b.tz != 0) ::glTranslatef(b.tx, b.ty, b.tz);
+    b.mode = 0;
+    b.colors = b.texCoords = false;
+    b.tx = b.ty = b.tz = 0;
+}
+
+// The batched modes and the mode their batch draws in.
+GLenum BatchModeOf(GLenum mode) {
+    switch (mode) {
+    case GL_TRIANGLES:
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN:
+    case GL_QUADS:
+        return GL_TRIANGLES;
+    case GL_POINTS:
+        return GL_POINTS;
+    default:
+        return 0; // the others go to GL as they come
+    }
+}
+
+// The finished primitive into the batch, its quads and strips as triangles
+// (a quad as the emulation splits it: 0 1 2 and 0 2 3).
+void AddPrimitive() {
+    Primitive& p = S().primitive;
+    Batch& b = S().batch;
+    const GLenum mode = BatchModeOf(p.mode);
+    if (b.mode != 0 && (b.mode != mode || b.colors != p.colors || b.texCoords != p.texCoords ||
+                        b.vertices.size() + p.vertices.size() * 2 > kMaxBatch))
+        DrawBatch();
+    if (b.vertices.empty()) {
+        b.mode = mode;
+        b.colors = p.colors;
+        b.texCoords = p.texCoords;
+    }
+    // The translation not yet handed to GL moves the primitive (added only
+    // now: a batch drawn above has handed it over).
+    for (Vertex& vertex : p.vertices) {
+        vertex.x += b.tx;
+        vertex.y += b.ty;
+        vertex.z += b.tz;
+    }
+    const std::vector<Vertex>& v = p.vertices;
+    const size_t n = v.size();
+    const auto tri = [&](size_t i, size_t j, size_t k) {
+        b.vertices.push_back(v[i]);
+        b.vertices.push_back(v[j]);
+        b.vertices.push_back(v[k]);
+    };
+    switch (p.mode) {
+    case GL_POINTS:
+        b.vertices.insert(b.vertices.end(), v.begin(), v.end());
+        break;
+    case GL_TRIANGLES:
+        for (size_t i = 0; i + 3 <= n; i += 3) tri(i, i + 1, i + 2);
+        break;
+    case GL_TRIANGLE_STRIP:
+        // Every other triangle turned, as GL keeps a strip's winding.
+        for (size_t i = 0; i + 3 <= n; ++i)
+            if (i % 2 == 0)
+                tri(i, i + 1, i + 2);
+            else
+                tri(i + 1, i, i + 2);
+        break;
+    case GL_TRIANGLE_FAN:
+        for (size_t i = 1; i + 2 <= n; ++i) tri(0, i, i + 1);
+        break;
+    case GL_QUADS:
+        for (size_t i = 0; i + 4 <= n; i += 4) {
+            tri(i, i + 1, i + 2);
+            tri(i, i + 2, i + 3);
+        }
+        break;
+    }
+    if (b.vertices.empty()) b.mode = 0, b.colors = b.texCoords = false;
+    p.vertices.clear();
 }
 
 // True when the call is to be run now; records it first while a list is
@@ -420,7 +566,10 @@ void PopAttrib() {
     if (S().attribs.empty()) return SetError(GL_STACK_UNDERFLOW);
     const Saved saved = S().attribs.back();
     S().attribs.pop_back();
-    if (saved.mask & GL_CURRENT_BIT) ApplyCurrent(saved.current);
+    if (saved.mask & GL_CURRENT_BIT) {
+        DrawBatch();
+        ApplyCurrent(saved.current);
+    }
 }
 
 // ---- mipmaps -------------------------------------------------------------------
@@ -446,6 +595,7 @@ GLint Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height,
     for (GLint y = 0; y < height; ++y)
         std::memcpy(level.data() + size_t(y) * row,
                     static_cast<const uint8_t*>(data) + size_t(y) * stride, row);
+    DrawBatch();
     ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     int w = width, h = height;
     for (GLint index = 0;; ++index) {
@@ -473,19 +623,31 @@ void Begin(GLenum mode) {
     if (!Record(Make(Op::Begin, mode))) return;
     S().inBegin = true;
     S().colorInPrimitive = S().vertexWithoutColor = S().colorSinceVertex = false;
+    Primitive& p = S().primitive;
+    p.mode = mode;
+    p.batched = BatchModeOf(mode) != 0;
+    p.colors = p.texCoords = false;
+    p.vertices.clear();
+    if (p.batched) return;
+    DrawBatch();
     ::glBegin(mode);
 }
 
 void End() {
     if (!Record(Make(Op::End))) return;
     S().inBegin = false;
-    ::glEnd();
-    if (!S().colorInPrimitive) return;
-    // The emulation keeps a colour given inside Begin to its vertex: the
-    // current colour after End is still the one from before Begin. GL's is
-    // the last one given, and so is the layer's.
-    ::glColor4f(S().current.color[0], S().current.color[1], S().current.color[2], S().current.color[3]);
-    if (!S().vertexWithoutColor) return;
+    if (S().primitive.batched) {
+        AddPrimitive();
+    } else {
+        ::glEnd();
+        // The emulation keeps a colour given inside Begin to its vertex: the
+        // current colour after End is still the one from before Begin. GL's
+        // is the last one given, and so is the layer's.
+        if (S().colorInPrimitive)
+            ::glColor4f(S().current.color[0], S().current.color[1], S().current.color[2],
+                        S().current.color[3]);
+    }
+    if (!S().colorInPrimitive || !S().vertexWithoutColor) return;
     ++S().partlyColored;
     if (!S().colorReported) {
         S().colorReported = true;
@@ -507,12 +669,29 @@ void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
     if (S().inBegin) {
         if (!S().colorSinceVertex) S().vertexWithoutColor = true;
         S().colorSinceVertex = false;
+        if (S().primitive.batched) {
+            const Current& c = S().current;
+            S().primitive.vertices.push_back(Vertex{x, y, z, c.texCoord[0], c.texCoord[1],
+                                                    c.color[0], c.color[1], c.color[2],
+                                                    c.color[3]});
+            return;
+        }
     }
     ::glVertex3f(x, y, z);
 }
 
 void TexCoord2f(GLfloat s, GLfloat t) {
     if (!Record(Make(Op::TexCoord2f, 0, 0, s, t))) return;
+    if (S().inBegin && S().primitive.batched) {
+        S().primitive.texCoords = true;
+        S().current.texCoord[0] = s;
+        S().current.texCoord[1] = t;
+        return;
+    }
+    // A batch without texture coordinates of its own takes GL's current ones.
+    if (!S().inBegin && !S().batch.texCoords &&
+        (s != S().current.texCoord[0] || t != S().current.texCoord[1]))
+        DrawBatch();
     S().current.texCoord[0] = s;
     S().current.texCoord[1] = t;
     ::glTexCoord2f(s, t);
@@ -526,6 +705,14 @@ void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     if (!Record(Make(Op::Color4f, 0, 0, r, g, b, a))) return;
     if (S().inBegin) S().colorInPrimitive = S().colorSinceVertex = true;
     const GLfloat color[4] = {r, g, b, a};
+    if (S().inBegin && S().primitive.batched) {
+        S().primitive.colors = true;
+        std::memcpy(S().current.color, color, sizeof color);
+        return;
+    }
+    // A batch without colours of its own is drawn in GL's current colour.
+    if (!S().inBegin && !S().batch.colors && std::memcmp(S().current.color, color, sizeof color))
+        DrawBatch();
     std::memcpy(S().current.color, color, sizeof color);
     ::glColor4f(r, g, b, a);
 }
@@ -544,6 +731,7 @@ void GetFloatv(GLenum name, GLfloat* values) {
         if (S().inBegin) return SetError(GL_INVALID_OPERATION);
         break;
     default:
+        DrawBatch();
         return ::glGetFloatv(name, values);
     }
     if (name == GL_CURRENT_COLOR) {
@@ -558,50 +746,183 @@ void GetFloatv(GLenum name, GLfloat* values) {
 
 void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Normal3f, 0, 0, x, y, z))) return;
+    if (!S().inBegin) DrawBatch();
     S().current.normal[0] = x;
     S().current.normal[1] = y;
     S().current.normal[2] = z;
     ::glNormal3f(x, y, z);
 }
 
+namespace {
+
+// A translation of the modelview matrix after a batched primitive is added
+// to the vertices that follow it instead, and handed to GL when the batch is
+// drawn: the glyphs of a string, each a list that draws a quad and moves the
+// pen, become one draw.
+bool Deferred(GLfloat x, GLfloat y, GLfloat z) {
+    Batch& b = S().batch;
+    if (S().inBegin || b.vertices.empty() || S().matrixMode != GL_MODELVIEW) return false;
+    b.tx += x;
+    b.ty += y;
+    b.tz += z;
+    return true;
+}
+
+} // namespace
+
 void Translatef(GLfloat x, GLfloat y, GLfloat z) {
-    if (Record(Make(Op::Translatef, 0, 0, x, y, z))) ::glTranslatef(x, y, z);
+    if (!Record(Make(Op::Translatef, 0, 0, x, y, z))) return;
+    if (!Deferred(x, y, z)) ::glTranslatef(x, y, z);
 }
 
 void Translated(GLdouble x, GLdouble y, GLdouble z) {
-    if (Record(Make(Op::Translated, 0, 0, x, y, z))) ::glTranslated(x, y, z);
+    if (!Record(Make(Op::Translated, 0, 0, x, y, z))) return;
+    if (!Deferred(GLfloat(x), GLfloat(y), GLfloat(z))) ::glTranslated(x, y, z);
 }
 
 void Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
-    if (Record(Make(Op::Rotatef, 0, 0, angle, x, y, z))) ::glRotatef(angle, x, y, z);
+    if (!Record(Make(Op::Rotatef, 0, 0, angle, x, y, z))) return;
+    DrawBatch();
+    ::glRotatef(angle, x, y, z);
 }
 
 void Scalef(GLfloat x, GLfloat y, GLfloat z) {
-    if (Record(Make(Op::Scalef, 0, 0, x, y, z))) ::glScalef(x, y, z);
+    if (!Record(Make(Op::Scalef, 0, 0, x, y, z))) return;
+    DrawBatch();
+    ::glScalef(x, y, z);
 }
 
 void PushMatrix() {
-    if (Record(Make(Op::PushMatrix))) ::glPushMatrix();
+    if (!Record(Make(Op::PushMatrix))) return;
+    DrawBatch();
+    ::glPushMatrix();
 }
 
 void PopMatrix() {
-    if (Record(Make(Op::PopMatrix))) ::glPopMatrix();
+    if (!Record(Make(Op::PopMatrix))) return;
+    DrawBatch();
+    ::glPopMatrix();
 }
 
 void BindTexture(GLenum target, GLuint texture) {
-    if (Record(Make(Op::BindTexture, target, texture))) ::glBindTexture(target, texture);
+    if (!Record(Make(Op::BindTexture, target, texture))) return;
+    if (target == GL_TEXTURE_2D) {
+        if (S().textureKnown && S().texture == texture) return;
+        S().textureKnown = true;
+        S().texture = texture;
+    }
+    DrawBatch();
+    ::glBindTexture(target, texture);
 }
 
 void Enable(GLenum cap) {
-    if (Record(Make(Op::Enable, cap))) ::glEnable(cap);
+    if (!Record(Make(Op::Enable, cap))) return;
+    const auto known = S().enabled.find(cap);
+    if (known != S().enabled.end() && known->second) return;
+    DrawBatch();
+    S().enabled[cap] = true;
+    ::glEnable(cap);
 }
 
 void Disable(GLenum cap) {
-    if (Record(Make(Op::Disable, cap))) ::glDisable(cap);
+    if (!Record(Make(Op::Disable, cap))) return;
+    const auto known = S().enabled.find(cap);
+    if (known != S().enabled.end() && !known->second) return;
+    DrawBatch();
+    S().enabled[cap] = false;
+    ::glDisable(cap);
 }
 
 void BlendFunc(GLenum source, GLenum destination) {
-    if (Record(Make(Op::BlendFunc, source, destination))) ::glBlendFunc(source, destination);
+    if (!Record(Make(Op::BlendFunc, source, destination))) return;
+    if (S().blend[0] == source && S().blend[1] == destination) return;
+    DrawBatch();
+    S().blend[0] = source;
+    S().blend[1] = destination;
+    ::glBlendFunc(source, destination);
+}
+
+// ---- calls that end a batch ---------------------------------------------------
+
+void MatrixMode(GLenum mode) {
+    DrawBatch();
+    S().matrixMode = mode;
+    ::glMatrixMode(mode);
+}
+
+void LoadIdentity() {
+    DrawBatch();
+    ::glLoadIdentity();
+}
+
+void Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+           GLdouble zFar) {
+    DrawBatch();
+    ::glOrtho(left, right, bottom, top, zNear, zFar);
+}
+
+void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+    DrawBatch();
+    ::gluPerspective(fovy, aspect, zNear, zFar);
+}
+
+void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    DrawBatch();
+    ::glViewport(x, y, width, height);
+}
+
+void Clear(GLbitfield mask) {
+    DrawBatch();
+    ::glClear(mask);
+}
+
+void PointSize(GLfloat size) {
+    DrawBatch();
+    ::glPointSize(size);
+}
+
+void TexParameteri(GLenum target, GLenum name, GLint value) {
+    DrawBatch();
+    ::glTexParameteri(target, name, value);
+}
+
+void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
+                GLint border, GLenum format, GLenum type, const void* data) {
+    DrawBatch();
+    ::glTexImage2D(target, level, internal, width, height, border, format, type, data);
+}
+
+void DeleteTextures(GLsizei n, const GLuint* textures) {
+    DrawBatch();
+    // A deleted texture that was bound leaves 0 bound.
+    for (GLsizei i = 0; textures && i < n; ++i)
+        if (S().textureKnown && textures[i] == S().texture) S().texture = 0;
+    ::glDeleteTextures(n, textures);
+}
+
+void GetIntegerv(GLenum name, GLint* values) {
+    DrawBatch();
+    ::glGetIntegerv(name, values);
+}
+
+void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                void* pixels) {
+    DrawBatch();
+    ::glReadPixels(x, y, width, height, format, type, pixels);
+}
+
+void Flush() {
+    DrawBatch();
+    ::glFlush();
+}
+
+void Finish() {
+    DrawBatch();
+    ::glFinish();
+}
+
+int Draws() {
+    return S().draws;
 }
 
 int PartlyColoredPrimitives() {

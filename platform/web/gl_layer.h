@@ -87,6 +87,28 @@ void Enable(GLenum cap);
 void Disable(GLenum cap);
 void BlendFunc(GLenum source, GLenum destination);
 
+// Calls that draw the batch first (see above), then go to GL as they are.
+void MatrixMode(GLenum mode);
+void LoadIdentity();
+void Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+           GLdouble zFar);
+void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
+void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);
+void Clear(GLbitfield mask);
+void PointSize(GLfloat size);
+void TexParameteri(GLenum target, GLenum name, GLint value);
+void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
+                GLint border, GLenum format, GLenum type, const void* data);
+void DeleteTextures(GLsizei n, const GLuint* textures);
+void GetIntegerv(GLenum name, GLint* values);
+void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                void* pixels);
+void Flush();
+void Finish();
+
+// The draws the layer has handed GL for its batches so far.
+int Draws();
+
 // Primitives so far that were given a colour inside Begin and a vertex
 // without one since the vertex before it (for the check that the game
 // gives a colour with every vertex or with none).
