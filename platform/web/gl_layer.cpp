@@ -82,8 +82,6 @@ struct Batch {
     std::vector<Vertex> vertices;
     GLenum mode = 0; // GL_TRIANGLES or GL_POINTS; 0 while empty
     bool colors = false, texCoords = false;
-    GLfloat tx = 0, ty = 0, tz = 0; // translation given after the first
-                                    // vertex, not yet handed to GL
 };
 
 // The primitive between Begin and End, when it is batched.
@@ -95,6 +93,17 @@ struct Primitive {
 };
 
 constexpr size_t kMaxBatch = 6 * 1024; // vertices
+constexpr size_t kMaxHeldPushes = 16;
+
+// The modelview matrix is GL's times a translation the layer holds: the
+// translations and pushes and pops of the 2D screens move the vertices on
+// their way into the batch instead, and GL's matrix (and the emulation's
+// matrix uniforms) stays as it was. A push is held as the translation it
+// saves; GL gets the pushes and the translation when anything else touches
+// or reads a matrix.
+struct Pen {
+    GLfloat at[3] = {0, 0, 0};
+};
 
 struct State {
     std::map<GLuint, List> lists;
@@ -120,6 +129,8 @@ struct State {
     Primitive primitive;
     int draws = 0;
     GLenum matrixMode = GL_MODELVIEW;
+    Pen pen;
+    std::vector<Pen> heldPushes;
     // What the layer last handed GL, to leave out a call that changes
     // nothing (and so keep the batch going): known only once set here.
     GLuint texture = 0;
@@ -141,9 +152,8 @@ void SetError(GLenum error) {
     if (S().error == GL_NO_ERROR) S().error = error;
 }
 
-// Draws the batch, hands GL the translation that came after it, and gives
-// GL the current colour and texture coordinates again (an array leaves them
-// undefined).
+// Draws the batch and gives GL the current colour and texture coordinates again (an array leaves
+// them undefined).
 void DrawBatch() {
     Batch& b = S().batch;
     if (!b.vertices.empty()) {
@@ -169,10 +179,28 @@ void DrawBatch() {
         if (b.texCoords) ::glTexCoord2f(c.texCoord[0], c.texCoord[1]);
         b.vertices.clear();
     }
-    if (b.tx != 0 || b.ty != 0 || b.tz != 0) ::glTranslatef(b.tx, b.ty, b.tz);
     b.mode = 0;
     b.colors = b.texCoords = false;
-    b.tx = b.ty = b.tz = 0;
+}
+
+// The batch drawn, and GL's modelview stack made what the layer holds it to
+// be: each held push after its translation, then the translation since.
+void HandOverMatrices() {
+    DrawBatch();
+    Pen given;
+    const auto move = [&](const Pen& to) {
+        const GLfloat x = to.at[0] - given.at[0], y = to.at[1] - given.at[1],
+                      z = to.at[2] - given.at[2];
+        if (x != 0 || y != 0 || z != 0) ::glTranslatef(x, y, z);
+        given = to;
+    };
+    for (const Pen& push : S().heldPushes) {
+        move(push);
+        ::glPushMatrix();
+    }
+    S().heldPushes.clear();
+    move(S().pen);
+    S().pen = Pen();
 }
 
 // The batched modes and the mode their batch draws in.
@@ -204,12 +232,12 @@ void AddPrimitive() {
         b.colors = p.colors;
         b.texCoords = p.texCoords;
     }
-    // The translation not yet handed to GL moves the primitive (added only
-    // now: a batch drawn above has handed it over).
+    // The translation the layer holds moves the primitive.
+    const Pen& pen = S().pen;
     for (Vertex& vertex : p.vertices) {
-        vertex.x += b.tx;
-        vertex.y += b.ty;
-        vertex.z += b.tz;
+        vertex.x += pen.at[0];
+        vertex.y += pen.at[1];
+        vertex.z += pen.at[2];
     }
     const std::vector<Vertex>& v = p.vertices;
     const size_t n = v.size();
@@ -629,7 +657,7 @@ void Begin(GLenum mode) {
     p.colors = p.texCoords = false;
     p.vertices.clear();
     if (p.batched) return;
-    DrawBatch();
+    HandOverMatrices();
     ::glBegin(mode);
 }
 
@@ -731,7 +759,7 @@ void GetFloatv(GLenum name, GLfloat* values) {
         if (S().inBegin) return SetError(GL_INVALID_OPERATION);
         break;
     default:
-        DrawBatch();
+        HandOverMatrices();
         return ::glGetFloatv(name, values);
     }
     if (name == GL_CURRENT_COLOR) {
@@ -755,16 +783,13 @@ void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
 
 namespace {
 
-// A translation of the modelview matrix after a batched primitive is added
-// to the vertices that follow it instead, and handed to GL when the batch is
-// drawn: the glyphs of a string, each a list that draws a quad and moves the
-// pen, become one draw.
-bool Deferred(GLfloat x, GLfloat y, GLfloat z) {
-    Batch& b = S().batch;
-    if (S().inBegin || b.vertices.empty() || S().matrixMode != GL_MODELVIEW) return false;
-    b.tx += x;
-    b.ty += y;
-    b.tz += z;
+// True when the translation is held by the layer (see Pen).
+bool Held(GLfloat x, GLfloat y, GLfloat z) {
+    if (S().inBegin || S().matrixMode != GL_MODELVIEW) return false;
+    Pen& pen = S().pen;
+    pen.at[0] += x;
+    pen.at[1] += y;
+    pen.at[2] += z;
     return true;
 }
 
@@ -772,35 +797,44 @@ bool Deferred(GLfloat x, GLfloat y, GLfloat z) {
 
 void Translatef(GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Translatef, 0, 0, x, y, z))) return;
-    if (!Deferred(x, y, z)) ::glTranslatef(x, y, z);
+    if (!Held(x, y, z)) ::glTranslatef(x, y, z);
 }
 
 void Translated(GLdouble x, GLdouble y, GLdouble z) {
     if (!Record(Make(Op::Translated, 0, 0, x, y, z))) return;
-    if (!Deferred(GLfloat(x), GLfloat(y), GLfloat(z))) ::glTranslated(x, y, z);
+    if (!Held(GLfloat(x), GLfloat(y), GLfloat(z))) ::glTranslated(x, y, z);
 }
 
 void Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Rotatef, 0, 0, angle, x, y, z))) return;
-    DrawBatch();
+    HandOverMatrices();
     ::glRotatef(angle, x, y, z);
 }
 
 void Scalef(GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Scalef, 0, 0, x, y, z))) return;
-    DrawBatch();
+    HandOverMatrices();
     ::glScalef(x, y, z);
 }
 
 void PushMatrix() {
     if (!Record(Make(Op::PushMatrix))) return;
-    DrawBatch();
+    if (!S().inBegin && S().matrixMode == GL_MODELVIEW && S().heldPushes.size() < kMaxHeldPushes) {
+        S().heldPushes.push_back(S().pen);
+        return;
+    }
+    HandOverMatrices();
     ::glPushMatrix();
 }
 
 void PopMatrix() {
     if (!Record(Make(Op::PopMatrix))) return;
-    DrawBatch();
+    if (!S().inBegin && S().matrixMode == GL_MODELVIEW && !S().heldPushes.empty()) {
+        S().pen = S().heldPushes.back();
+        S().heldPushes.pop_back();
+        return;
+    }
+    HandOverMatrices();
     ::glPopMatrix();
 }
 
@@ -845,24 +879,24 @@ void BlendFunc(GLenum source, GLenum destination) {
 // ---- calls that end a batch ---------------------------------------------------
 
 void MatrixMode(GLenum mode) {
-    DrawBatch();
+    HandOverMatrices();
     S().matrixMode = mode;
     ::glMatrixMode(mode);
 }
 
 void LoadIdentity() {
-    DrawBatch();
+    HandOverMatrices();
     ::glLoadIdentity();
 }
 
 void Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
            GLdouble zFar) {
-    DrawBatch();
+    HandOverMatrices();
     ::glOrtho(left, right, bottom, top, zNear, zFar);
 }
 
 void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
-    DrawBatch();
+    HandOverMatrices();
     ::gluPerspective(fovy, aspect, zNear, zFar);
 }
 
@@ -901,23 +935,23 @@ void DeleteTextures(GLsizei n, const GLuint* textures) {
 }
 
 void GetIntegerv(GLenum name, GLint* values) {
-    DrawBatch();
+    HandOverMatrices();
     ::glGetIntegerv(name, values);
 }
 
 void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                 void* pixels) {
-    DrawBatch();
+    HandOverMatrices();
     ::glReadPixels(x, y, width, height, format, type, pixels);
 }
 
 void Flush() {
-    DrawBatch();
+    HandOverMatrices();
     ::glFlush();
 }
 
 void Finish() {
-    DrawBatch();
+    HandOverMatrices();
     ::glFinish();
 }
 
