@@ -95,6 +95,14 @@ struct Primitive {
 constexpr size_t kMaxBatch = 6 * 1024; // vertices
 constexpr size_t kMaxHeldPushes = 16;
 
+struct Settings {
+    std::map<GLenum, bool> enabled;
+    GLenum blend[2] = {0, 0};
+    bool blendSet = false;
+    GLuint texture = 0; // GL_TEXTURE_2D's
+    bool textureSet = false;
+};
+
 // The modelview matrix is GL's times a translation the layer holds: the
 // translations and pushes and pops of the 2D screens move the vertices on
 // their way into the batch instead, and GL's matrix (and the emulation's
@@ -131,12 +139,12 @@ struct State {
     GLenum matrixMode = GL_MODELVIEW;
     Pen pen;
     std::vector<Pen> heldPushes;
-    // What the layer last handed GL, to leave out a call that changes
-    // nothing (and so keep the batch going): known only once set here.
-    GLuint texture = 0;
-    bool textureKnown = false;
-    std::map<GLenum, bool> enabled;
-    GLenum blend[2] = {0, 0};
+    // The enables, blend function and texture the game asked for, and the
+    // ones GL has been given: GL gets a change only when something is drawn
+    // (or cleared, read, or a texture changed), so a Disable and an Enable
+    // with nothing drawn between them are no call (the emulation resets its
+    // vertex set-up at each enable). Known only once set through the layer.
+    Settings wanted, given;
 };
 
 // The layer's state, made on first use and never destroyed: the game's own
@@ -154,9 +162,37 @@ void SetError(GLenum error) {
 
 // Draws the batch and gives GL the current colour and texture coordinates again (an array leaves
 // them undefined).
+// GL given the settings the game asked for.
+void ApplySettings() {
+    Settings& wanted = S().wanted;
+    Settings& given = S().given;
+    for (const auto& [cap, on] : wanted.enabled) {
+        const auto known = given.enabled.find(cap);
+        if (known != given.enabled.end() && known->second == on) continue;
+        if (on)
+            ::glEnable(cap);
+        else
+            ::glDisable(cap);
+        given.enabled[cap] = on;
+    }
+    if (wanted.blendSet && (!given.blendSet || given.blend[0] != wanted.blend[0] ||
+                            given.blend[1] != wanted.blend[1])) {
+        ::glBlendFunc(wanted.blend[0], wanted.blend[1]);
+        given.blend[0] = wanted.blend[0];
+        given.blend[1] = wanted.blend[1];
+        given.blendSet = true;
+    }
+    if (wanted.textureSet && (!given.textureSet || given.texture != wanted.texture)) {
+        ::glBindTexture(GL_TEXTURE_2D, wanted.texture);
+        given.texture = wanted.texture;
+        given.textureSet = true;
+    }
+}
+
 void DrawBatch() {
     Batch& b = S().batch;
     if (!b.vertices.empty()) {
+        ApplySettings();
         const GLsizei stride = sizeof(Vertex);
         const Vertex* v = b.vertices.data();
         ::glEnableClientState(GL_VERTEX_ARRAY);
@@ -181,6 +217,12 @@ void DrawBatch() {
     }
     b.mode = 0;
     b.colors = b.texCoords = false;
+}
+
+// The batch drawn and GL given every setting.
+void Settle() {
+    DrawBatch();
+    ApplySettings();
 }
 
 // The batch drawn, and GL's modelview stack made what the layer holds it to
@@ -623,7 +665,7 @@ GLint Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height,
     for (GLint y = 0; y < height; ++y)
         std::memcpy(level.data() + size_t(y) * row,
                     static_cast<const uint8_t*>(data) + size_t(y) * stride, row);
-    DrawBatch();
+    Settle();
     ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     int w = width, h = height;
     for (GLint index = 0;; ++index) {
@@ -642,6 +684,7 @@ GLenum GetError() {
         S().error = GL_NO_ERROR;
         return error;
     }
+    Settle(); // a call held back may yet be refused
     return ::glGetError();
 }
 
@@ -658,6 +701,7 @@ void Begin(GLenum mode) {
     p.vertices.clear();
     if (p.batched) return;
     HandOverMatrices();
+    ApplySettings();
     ::glBegin(mode);
 }
 
@@ -760,6 +804,7 @@ void GetFloatv(GLenum name, GLfloat* values) {
         break;
     default:
         HandOverMatrices();
+        ApplySettings();
         return ::glGetFloatv(name, values);
     }
     if (name == GL_CURRENT_COLOR) {
@@ -840,40 +885,44 @@ void PopMatrix() {
 
 void BindTexture(GLenum target, GLuint texture) {
     if (!Record(Make(Op::BindTexture, target, texture))) return;
-    if (target == GL_TEXTURE_2D) {
-        if (S().textureKnown && S().texture == texture) return;
-        S().textureKnown = true;
-        S().texture = texture;
+    Settings& wanted = S().wanted;
+    if (target != GL_TEXTURE_2D) {
+        Settle();
+        return ::glBindTexture(target, texture);
     }
+    if (wanted.textureSet && wanted.texture == texture) return;
     DrawBatch();
-    ::glBindTexture(target, texture);
+    wanted.texture = texture;
+    wanted.textureSet = true;
 }
 
-void Enable(GLenum cap) {
-    if (!Record(Make(Op::Enable, cap))) return;
-    const auto known = S().enabled.find(cap);
-    if (known != S().enabled.end() && known->second) return;
+namespace {
+
+void Want(GLenum cap, bool on) {
+    const auto known = S().wanted.enabled.find(cap);
+    if (known != S().wanted.enabled.end() && known->second == on) return;
     DrawBatch();
-    S().enabled[cap] = true;
-    ::glEnable(cap);
+    S().wanted.enabled[cap] = on;
+}
+
+} // namespace
+
+void Enable(GLenum cap) {
+    if (Record(Make(Op::Enable, cap))) Want(cap, true);
 }
 
 void Disable(GLenum cap) {
-    if (!Record(Make(Op::Disable, cap))) return;
-    const auto known = S().enabled.find(cap);
-    if (known != S().enabled.end() && !known->second) return;
-    DrawBatch();
-    S().enabled[cap] = false;
-    ::glDisable(cap);
+    if (Record(Make(Op::Disable, cap))) Want(cap, false);
 }
 
 void BlendFunc(GLenum source, GLenum destination) {
     if (!Record(Make(Op::BlendFunc, source, destination))) return;
-    if (S().blend[0] == source && S().blend[1] == destination) return;
+    Settings& wanted = S().wanted;
+    if (wanted.blendSet && wanted.blend[0] == source && wanted.blend[1] == destination) return;
     DrawBatch();
-    S().blend[0] = source;
-    S().blend[1] = destination;
-    ::glBlendFunc(source, destination);
+    wanted.blend[0] = source;
+    wanted.blend[1] = destination;
+    wanted.blendSet = true;
 }
 
 // ---- calls that end a batch ---------------------------------------------------
@@ -906,7 +955,7 @@ void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 }
 
 void Clear(GLbitfield mask) {
-    DrawBatch();
+    Settle();
     ::glClear(mask);
 }
 
@@ -916,42 +965,47 @@ void PointSize(GLfloat size) {
 }
 
 void TexParameteri(GLenum target, GLenum name, GLint value) {
-    DrawBatch();
+    Settle();
     ::glTexParameteri(target, name, value);
 }
 
 void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
                 GLint border, GLenum format, GLenum type, const void* data) {
-    DrawBatch();
+    Settle();
     ::glTexImage2D(target, level, internal, width, height, border, format, type, data);
 }
 
 void DeleteTextures(GLsizei n, const GLuint* textures) {
-    DrawBatch();
+    Settle();
     // A deleted texture that was bound leaves 0 bound.
     for (GLsizei i = 0; textures && i < n; ++i)
-        if (S().textureKnown && textures[i] == S().texture) S().texture = 0;
+        for (Settings* settings : {&S().wanted, &S().given})
+            if (settings->textureSet && textures[i] == settings->texture) settings->texture = 0;
     ::glDeleteTextures(n, textures);
 }
 
 void GetIntegerv(GLenum name, GLint* values) {
     HandOverMatrices();
+    ApplySettings();
     ::glGetIntegerv(name, values);
 }
 
 void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                 void* pixels) {
     HandOverMatrices();
+    ApplySettings();
     ::glReadPixels(x, y, width, height, format, type, pixels);
 }
 
 void Flush() {
     HandOverMatrices();
+    ApplySettings();
     ::glFlush();
 }
 
 void Finish() {
     HandOverMatrices();
+    ApplySettings();
     ::glFinish();
 }
 
