@@ -1,11 +1,15 @@
 // The GL layer (platform/web/gl_layer.h), written from the GL 1.1 definitions of
 // display lists, the attribute stack and mipmap levels. It calls the GL
 // underneath by the real names: this file never reads gl_layer_names.h.
+#define GL_GLEXT_PROTOTYPES 1 // the buffer object calls of GL 1.5
 #include "platform/web/gl_layer.h"
 
 #include "platform/platform.h"
 
+#include <GL/glext.h>
+
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -73,26 +77,26 @@ struct Vertex {
 };
 
 // Consecutive primitives that share every piece of state, drawn as one
-// client-side array. Triangles of every filled mode go as GL_TRIANGLES, points
-// as GL_POINTS. Texture coordinates and colours go as arrays only when the
-// primitives give them between Begin and End (as the emulation's immediate
-// mode would), so each draw takes the same path through it as before;
-// without a colour array the batch holds one colour, GL's current one.
+// array. Triangles of every filled mode go as GL_TRIANGLES, points as
+// GL_POINTS. Every vertex carries its texture coordinates and colour, from a
+// buffer object the layer keeps bound with the same three arrays from one
+// draw to the next: the emulation then sets up its program, attributes and
+// matrices again only when something of its own changed (an enable, the
+// matrices, the set of arrays), not at every draw.
 struct Batch {
     std::vector<Vertex> vertices;
     GLenum mode = 0; // GL_TRIANGLES or GL_POINTS; 0 while empty
-    bool colors = false, texCoords = false;
 };
 
 // The primitive between Begin and End, when it is batched.
 struct Primitive {
     GLenum mode = 0;
     bool batched = false;
-    bool colors = false, texCoords = false; // given between Begin and End
     std::vector<Vertex> vertices;
 };
 
-constexpr size_t kMaxBatch = 6 * 1024; // vertices
+constexpr size_t kMaxBatch = 6 * 1024;            // vertices
+constexpr size_t kBufferVertices = 4 * kMaxBatch; // the buffer object's
 constexpr size_t kMaxHeldPushes = 16;
 
 struct Settings {
@@ -135,6 +139,9 @@ struct State {
     bool groupsReported = false;
     Batch batch;
     Primitive primitive;
+    GLuint buffer = 0;        // the batches' buffer object, made on first use
+    bool bufferBound = false; // bound, with the arrays enabled
+    size_t bufferUsed = 0;    // vertices written since the last frame
     int draws = 0;
     GLenum matrixMode = GL_MODELVIEW;
     Pen pen;
@@ -160,8 +167,28 @@ void SetError(GLenum error) {
     if (S().error == GL_NO_ERROR) S().error = error;
 }
 
-// Draws the batch and gives GL the current colour and texture coordinates again (an array leaves
+// Draws the batch and texture coordinates again (an array leaves
 // them undefined).
+// GL's current texture coordinates and normal outside Begin. The emulation
+// takes them only between Begin and End (outside, its calls write into
+// vertex data that may not be there): in the browser GL keeps none, and the
+// layer's are the current ones.
+void GlTexCoord(GLfloat s, GLfloat t) {
+#ifndef __EMSCRIPTEN__
+    ::glTexCoord2f(s, t);
+#else
+    (void)s, (void)t;
+#endif
+}
+
+void GlNormal(GLfloat x, GLfloat y, GLfloat z) {
+#ifndef __EMSCRIPTEN__
+    ::glNormal3f(x, y, z);
+#else
+    (void)x, (void)y, (void)z;
+#endif
+}
+
 // GL given the settings the game asked for.
 void ApplySettings() {
     Settings& wanted = S().wanted;
@@ -193,30 +220,50 @@ void DrawBatch() {
     Batch& b = S().batch;
     if (!b.vertices.empty()) {
         ApplySettings();
-        const GLsizei stride = sizeof(Vertex);
-        const Vertex* v = b.vertices.data();
-        ::glEnableClientState(GL_VERTEX_ARRAY);
-        ::glVertexPointer(3, GL_FLOAT, stride, &v->x);
-        if (b.texCoords) {
+        const size_t n = b.vertices.size();
+        if (!S().buffer) {
+            ::glGenBuffers(1, &S().buffer);
+            ::glBindBuffer(GL_ARRAY_BUFFER, S().buffer);
+            ::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBufferVertices * sizeof(Vertex)), nullptr,
+                           GL_DYNAMIC_DRAW);
+            S().bufferBound = false;
+        }
+        if (!S().bufferBound) {
+            const GLsizei stride = sizeof(Vertex);
+            const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+            ::glBindBuffer(GL_ARRAY_BUFFER, S().buffer);
+            ::glEnableClientState(GL_VERTEX_ARRAY);
             ::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            ::glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
-        }
-        if (b.colors) {
             ::glEnableClientState(GL_COLOR_ARRAY);
-            ::glColorPointer(4, GL_FLOAT, stride, &v->r);
+            ::glVertexPointer(3, GL_FLOAT, stride, at(offsetof(Vertex, x)));
+            ::glTexCoordPointer(2, GL_FLOAT, stride, at(offsetof(Vertex, s)));
+            ::glColorPointer(4, GL_FLOAT, stride, at(offsetof(Vertex, r)));
+            S().bufferBound = true;
         }
-        ::glDrawArrays(b.mode, 0, GLsizei(b.vertices.size()));
+        if (S().bufferUsed + n > kBufferVertices) S().bufferUsed = 0;
+        ::glBufferSubData(GL_ARRAY_BUFFER, GLintptr(S().bufferUsed * sizeof(Vertex)),
+                          GLsizeiptr(n * sizeof(Vertex)), b.vertices.data());
+        ::glDrawArrays(b.mode, GLint(S().bufferUsed), GLsizei(n));
+        S().bufferUsed += n;
         ++S().draws;
-        if (b.colors) ::glDisableClientState(GL_COLOR_ARRAY);
-        if (b.texCoords) ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        ::glDisableClientState(GL_VERTEX_ARRAY);
-        const Current& c = S().current;
-        if (b.colors) ::glColor4f(c.color[0], c.color[1], c.color[2], c.color[3]);
-        if (b.texCoords) ::glTexCoord2f(c.texCoord[0], c.texCoord[1]);
         b.vertices.clear();
     }
     b.mode = 0;
-    b.colors = b.texCoords = false;
+}
+
+// The buffer object unbound and its arrays disabled, and GL given the current
+// colour and texture coordinates again (an array leaves them undefined): for
+// a primitive that goes to GL as it comes, and at the end of a frame.
+void ReleaseBuffer() {
+    if (!S().bufferBound) return;
+    ::glDisableClientState(GL_COLOR_ARRAY);
+    ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    ::glDisableClientState(GL_VERTEX_ARRAY);
+    ::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    S().bufferBound = false;
+    const Current& c = S().current;
+    ::glColor4f(c.color[0], c.color[1], c.color[2], c.color[3]);
+    GlTexCoord(c.texCoord[0], c.texCoord[1]);
 }
 
 // The batch drawn and GL given every setting.
@@ -266,14 +313,9 @@ void AddPrimitive() {
     Primitive& p = S().primitive;
     Batch& b = S().batch;
     const GLenum mode = BatchModeOf(p.mode);
-    if (b.mode != 0 && (b.mode != mode || b.colors != p.colors || b.texCoords != p.texCoords ||
-                        b.vertices.size() + p.vertices.size() * 2 > kMaxBatch))
+    if (b.mode != 0 && (b.mode != mode || b.vertices.size() + p.vertices.size() * 2 > kMaxBatch))
         DrawBatch();
-    if (b.vertices.empty()) {
-        b.mode = mode;
-        b.colors = p.colors;
-        b.texCoords = p.texCoords;
-    }
+    if (b.vertices.empty()) b.mode = mode;
     // The translation the layer holds moves the primitive.
     const Pen& pen = S().pen;
     for (Vertex& vertex : p.vertices) {
@@ -313,7 +355,7 @@ void AddPrimitive() {
         }
         break;
     }
-    if (b.vertices.empty()) b.mode = 0, b.colors = b.texCoords = false;
+    if (b.vertices.empty()) b.mode = 0;
     p.vertices.clear();
 }
 
@@ -430,8 +472,8 @@ void Execute(GLuint name) {
 void ApplyCurrent(const Current& current) {
     S().current = current;
     ::glColor4f(current.color[0], current.color[1], current.color[2], current.color[3]);
-    ::glTexCoord2f(current.texCoord[0], current.texCoord[1]);
-    ::glNormal3f(current.normal[0], current.normal[1], current.normal[2]);
+    GlTexCoord(current.texCoord[0], current.texCoord[1]);
+    GlNormal(current.normal[0], current.normal[1], current.normal[2]);
 }
 
 int ComponentsOfFormat(GLenum format) {
@@ -697,11 +739,11 @@ void Begin(GLenum mode) {
     Primitive& p = S().primitive;
     p.mode = mode;
     p.batched = BatchModeOf(mode) != 0;
-    p.colors = p.texCoords = false;
     p.vertices.clear();
     if (p.batched) return;
     HandOverMatrices();
     ApplySettings();
+    ReleaseBuffer();
     ::glBegin(mode);
 }
 
@@ -754,19 +796,14 @@ void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
 
 void TexCoord2f(GLfloat s, GLfloat t) {
     if (!Record(Make(Op::TexCoord2f, 0, 0, s, t))) return;
-    if (S().inBegin && S().primitive.batched) {
-        S().primitive.texCoords = true;
-        S().current.texCoord[0] = s;
-        S().current.texCoord[1] = t;
-        return;
-    }
-    // A batch without texture coordinates of its own takes GL's current ones.
-    if (!S().inBegin && !S().batch.texCoords &&
-        (s != S().current.texCoord[0] || t != S().current.texCoord[1]))
-        DrawBatch();
     S().current.texCoord[0] = s;
     S().current.texCoord[1] = t;
-    ::glTexCoord2f(s, t);
+    // A batched vertex takes them from the layer; GL gets them for a
+    // primitive drawn as it comes.
+    if (!S().inBegin)
+        GlTexCoord(s, t);
+    else if (!S().primitive.batched)
+        ::glTexCoord2f(s, t);
 }
 
 void Color3f(GLfloat r, GLfloat g, GLfloat b) {
@@ -777,16 +814,8 @@ void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     if (!Record(Make(Op::Color4f, 0, 0, r, g, b, a))) return;
     if (S().inBegin) S().colorInPrimitive = S().colorSinceVertex = true;
     const GLfloat color[4] = {r, g, b, a};
-    if (S().inBegin && S().primitive.batched) {
-        S().primitive.colors = true;
-        std::memcpy(S().current.color, color, sizeof color);
-        return;
-    }
-    // A batch without colours of its own is drawn in GL's current colour.
-    if (!S().inBegin && !S().batch.colors && std::memcmp(S().current.color, color, sizeof color))
-        DrawBatch();
     std::memcpy(S().current.color, color, sizeof color);
-    ::glColor4f(r, g, b, a);
+    if (!S().inBegin || !S().primitive.batched) ::glColor4f(r, g, b, a);
 }
 
 void Color4fv(const GLfloat* v) {
@@ -819,11 +848,18 @@ void GetFloatv(GLenum name, GLfloat* values) {
 
 void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Normal3f, 0, 0, x, y, z))) return;
-    if (!S().inBegin) DrawBatch();
+    // Normals are not in the batch's arrays: the primitives before it are
+    // drawn with the normal before, and a batched primitive takes the last
+    // normal given.
+    const bool batched = S().inBegin && S().primitive.batched;
+    if (!S().inBegin || batched) DrawBatch();
     S().current.normal[0] = x;
     S().current.normal[1] = y;
     S().current.normal[2] = z;
-    ::glNormal3f(x, y, z);
+    if (S().inBegin && !batched)
+        ::glNormal3f(x, y, z);
+    else
+        GlNormal(x, y, z);
 }
 
 namespace {
@@ -1000,12 +1036,16 @@ void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, 
 void Flush() {
     HandOverMatrices();
     ApplySettings();
+    ReleaseBuffer();
+    S().bufferUsed = 0;
     ::glFlush();
 }
 
 void Finish() {
     HandOverMatrices();
     ApplySettings();
+    ReleaseBuffer();
+    S().bufferUsed = 0;
     ::glFinish();
 }
 

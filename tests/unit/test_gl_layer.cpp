@@ -535,9 +535,9 @@ TEST_F(GlLayerTest, CurrentColourAndTexCoordsAreTheOnesGlHolds) {
 }
 
 // Primitives in a row that share the state are one draw, in their order: a
-// string of glyph lists (a strip and a move of the pen each), then quads that
-// overlap under alpha blending, each vertex with its own colour, then one more
-// after the blend function changes. Three draws, and GL's pixels.
+// string of glyph lists (a strip and a move of the pen each) and quads that
+// overlap them under alpha blending, each vertex with its own colour, then
+// one more after the blend function changes. Two draws, and GL's pixels.
 TEST_F(GlLayerTest, PrimitivesInARowAreOneDrawInTheirOrder) {
     const auto scene = [](const Api& gl) {
         const GLuint base = gl.GenLists(3);
@@ -578,7 +578,7 @@ TEST_F(GlLayerTest, PrimitivesInARowAreOneDrawInTheirOrder) {
     };
     const int before = gll::Draws();
     ExpectSamePixels(scene);
-    EXPECT_EQ(gll::Draws() - before, 3);
+    EXPECT_EQ(gll::Draws() - before, 2);
 }
 
 // The browser's GL keeps a colour given inside Begin with the vertex after
