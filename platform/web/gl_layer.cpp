@@ -82,7 +82,9 @@ struct Vertex {
 // buffer object the layer keeps bound with the same three arrays from one
 // draw to the next: the emulation then sets up its program, attributes and
 // matrices again only when something of its own changed (an enable, the
-// matrices, the set of arrays), not at every draw.
+// matrices, the set of arrays), not at every draw. Each batch is given new
+// storage (a write into storage that a draw before may still be reading
+// would have to wait for it).
 struct Batch {
     std::vector<Vertex> vertices;
     GLenum mode = 0; // GL_TRIANGLES or GL_POINTS; 0 while empty
@@ -95,8 +97,7 @@ struct Primitive {
     std::vector<Vertex> vertices;
 };
 
-constexpr size_t kMaxBatch = 6 * 1024;            // vertices
-constexpr size_t kBufferVertices = 4 * kMaxBatch; // the buffer object's
+constexpr size_t kMaxBatch = 6 * 1024; // vertices
 constexpr size_t kMaxHeldPushes = 16;
 
 struct Settings {
@@ -141,7 +142,6 @@ struct State {
     Primitive primitive;
     GLuint buffer = 0;        // the batches' buffer object, made on first use
     bool bufferBound = false; // bound, with the arrays enabled
-    size_t bufferUsed = 0;    // vertices written since the last frame
     int draws = 0;
     GLenum matrixMode = GL_MODELVIEW;
     Pen pen;
@@ -167,8 +167,6 @@ void SetError(GLenum error) {
     if (S().error == GL_NO_ERROR) S().error = error;
 }
 
-// Draws the batch and texture coordinates again (an array leaves
-// them undefined).
 // GL's current texture coordinates and normal outside Begin. The emulation
 // takes them only between Begin and End (outside, its calls write into
 // vertex data that may not be there): in the browser GL keeps none, and the
@@ -216,6 +214,7 @@ void ApplySettings() {
     }
 }
 
+// The batch drawn, with the settings the game asked for.
 void DrawBatch() {
     Batch& b = S().batch;
     if (!b.vertices.empty()) {
@@ -223,9 +222,6 @@ void DrawBatch() {
         const size_t n = b.vertices.size();
         if (!S().buffer) {
             ::glGenBuffers(1, &S().buffer);
-            ::glBindBuffer(GL_ARRAY_BUFFER, S().buffer);
-            ::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBufferVertices * sizeof(Vertex)), nullptr,
-                           GL_DYNAMIC_DRAW);
             S().bufferBound = false;
         }
         if (!S().bufferBound) {
@@ -240,11 +236,9 @@ void DrawBatch() {
             ::glColorPointer(4, GL_FLOAT, stride, at(offsetof(Vertex, r)));
             S().bufferBound = true;
         }
-        if (S().bufferUsed + n > kBufferVertices) S().bufferUsed = 0;
-        ::glBufferSubData(GL_ARRAY_BUFFER, GLintptr(S().bufferUsed * sizeof(Vertex)),
-                          GLsizeiptr(n * sizeof(Vertex)), b.vertices.data());
-        ::glDrawArrays(b.mode, GLint(S().bufferUsed), GLsizei(n));
-        S().bufferUsed += n;
+        ::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Vertex)), b.vertices.data(),
+                       GL_STREAM_DRAW);
+        ::glDrawArrays(b.mode, 0, GLsizei(n));
         ++S().draws;
         b.vertices.clear();
     }
@@ -1037,7 +1031,6 @@ void Flush() {
     HandOverMatrices();
     ApplySettings();
     ReleaseBuffer();
-    S().bufferUsed = 0;
     ::glFlush();
 }
 
@@ -1045,7 +1038,6 @@ void Finish() {
     HandOverMatrices();
     ApplySettings();
     ReleaseBuffer();
-    S().bufferUsed = 0;
     ::glFinish();
 }
 
