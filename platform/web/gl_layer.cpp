@@ -1,12 +1,9 @@
 // The GL layer (platform/web/gl_layer.h), written from the GL 1.1 definitions of
 // display lists, the attribute stack and mipmap levels. It calls the GL
 // underneath by the real names: this file never reads gl_layer_names.h.
-#define GL_GLEXT_PROTOTYPES 1 // the buffer object calls of GL 1.5
 #include "platform/web/gl_layer.h"
 
 #include "platform/platform.h"
-
-#include <GL/glext.h>
 
 #include <climits>
 #include <cstddef>
@@ -77,14 +74,10 @@ struct Vertex {
 };
 
 // Consecutive primitives that share every piece of state, drawn as one
-// array. Triangles of every filled mode go as GL_TRIANGLES, points as
-// GL_POINTS. Every vertex carries its texture coordinates and colour, from a
-// buffer object the layer keeps bound with the same three arrays from one
-// draw to the next: the emulation then sets up its program, attributes and
-// matrices again only when something of its own changed (an enable, the
-// matrices, the set of arrays), not at every draw. Each batch is given new
-// storage (a write into storage that a draw before may still be reading
-// would have to wait for it).
+// client-side array. Triangles of every filled mode go as GL_TRIANGLES,
+// points as GL_POINTS. Every vertex carries its texture coordinates and
+// colour, in the same three arrays for every batch, so primitives that give
+// them between Begin and End and primitives that don't can share a draw.
 struct Batch {
     std::vector<Vertex> vertices;
     GLenum mode = 0; // GL_TRIANGLES or GL_POINTS; 0 while empty
@@ -140,8 +133,7 @@ struct State {
     bool groupsReported = false;
     Batch batch;
     Primitive primitive;
-    GLuint buffer = 0;        // the batches' buffer object, made on first use
-    bool bufferBound = false; // bound, with the arrays enabled
+    bool arraysOn = false; // the batches' three client arrays enabled
     int draws = 0;
     GLenum matrixMode = GL_MODELVIEW;
     Pen pen;
@@ -220,24 +212,17 @@ void DrawBatch() {
     if (!b.vertices.empty()) {
         ApplySettings();
         const size_t n = b.vertices.size();
-        if (!S().buffer) {
-            ::glGenBuffers(1, &S().buffer);
-            S().bufferBound = false;
-        }
-        if (!S().bufferBound) {
-            const GLsizei stride = sizeof(Vertex);
-            const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-            ::glBindBuffer(GL_ARRAY_BUFFER, S().buffer);
+        const GLsizei stride = sizeof(Vertex);
+        const Vertex* v = b.vertices.data();
+        if (!S().arraysOn) {
             ::glEnableClientState(GL_VERTEX_ARRAY);
             ::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             ::glEnableClientState(GL_COLOR_ARRAY);
-            ::glVertexPointer(3, GL_FLOAT, stride, at(offsetof(Vertex, x)));
-            ::glTexCoordPointer(2, GL_FLOAT, stride, at(offsetof(Vertex, s)));
-            ::glColorPointer(4, GL_FLOAT, stride, at(offsetof(Vertex, r)));
-            S().bufferBound = true;
+            S().arraysOn = true;
         }
-        ::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Vertex)), b.vertices.data(),
-                       GL_STREAM_DRAW);
+        ::glVertexPointer(3, GL_FLOAT, stride, &v->x);
+        ::glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
+        ::glColorPointer(4, GL_FLOAT, stride, &v->r);
         ::glDrawArrays(b.mode, 0, GLsizei(n));
         ++S().draws;
         b.vertices.clear();
@@ -245,16 +230,15 @@ void DrawBatch() {
     b.mode = 0;
 }
 
-// The buffer object unbound and its arrays disabled, and GL given the current
-// colour and texture coordinates again (an array leaves them undefined): for
-// a primitive that goes to GL as it comes, and at the end of a frame.
-void ReleaseBuffer() {
-    if (!S().bufferBound) return;
+// The batches' arrays disabled, and GL given the current colour and texture
+// coordinates again (an array leaves them undefined): for a primitive that
+// goes to GL as it comes, and at the end of a frame.
+void ReleaseArrays() {
+    if (!S().arraysOn) return;
     ::glDisableClientState(GL_COLOR_ARRAY);
     ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     ::glDisableClientState(GL_VERTEX_ARRAY);
-    ::glBindBuffer(GL_ARRAY_BUFFER, 0);
-    S().bufferBound = false;
+    S().arraysOn = false;
     const Current& c = S().current;
     ::glColor4f(c.color[0], c.color[1], c.color[2], c.color[3]);
     GlTexCoord(c.texCoord[0], c.texCoord[1]);
@@ -737,7 +721,7 @@ void Begin(GLenum mode) {
     if (p.batched) return;
     HandOverMatrices();
     ApplySettings();
-    ReleaseBuffer();
+    ReleaseArrays();
     ::glBegin(mode);
 }
 
@@ -1030,14 +1014,14 @@ void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, 
 void Flush() {
     HandOverMatrices();
     ApplySettings();
-    ReleaseBuffer();
+    ReleaseArrays();
     ::glFlush();
 }
 
 void Finish() {
     HandOverMatrices();
     ApplySettings();
-    ReleaseBuffer();
+    ReleaseArrays();
     ::glFinish();
 }
 

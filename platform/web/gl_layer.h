@@ -29,8 +29,8 @@
 //   - batching: consecutive primitives of GL_QUADS, GL_TRIANGLES,
 //     GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN (as triangles, a quad split 0 1 2,
 //     0 2 3) or GL_POINTS are gathered, each vertex with its position,
-//     texture coordinates and colour, and drawn as one glDrawArrays from a
-//     buffer object, in their order. The batch is drawn before anything that
+//     texture coordinates and colour, and drawn as one glDrawArrays of
+//     client-side arrays, in their order. The batch is drawn before anything that
 //     would change how it draws: an enable, the blend function or the bound
 //     texture changing (a call that changes nothing is left out; the change
 //     itself reaches GL only when something is drawn, cleared or read), a
