@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -66,6 +67,50 @@ struct Saved {
     Current current;
 };
 
+// One vertex of the batch: position (the pending translation added), texture
+// coordinates and colour, as GL takes them from the current state.
+struct Vertex {
+    GLfloat x, y, z, s, t, r, g, b, a;
+};
+
+// Consecutive primitives that share every piece of state, drawn as one
+// client-side array. Triangles of every filled mode go as GL_TRIANGLES,
+// points as GL_POINTS. Every vertex carries its texture coordinates and
+// colour, in the same three arrays for every batch, so primitives that give
+// them between Begin and End and primitives that don't can share a draw.
+struct Batch {
+    std::vector<Vertex> vertices;
+    GLenum mode = 0; // GL_TRIANGLES or GL_POINTS; 0 while empty
+};
+
+// The primitive between Begin and End, when it is batched.
+struct Primitive {
+    GLenum mode = 0;
+    bool batched = false;
+    std::vector<Vertex> vertices;
+};
+
+constexpr size_t kMaxBatch = 6 * 1024; // vertices
+constexpr size_t kMaxHeldPushes = 16;
+
+struct Settings {
+    std::map<GLenum, bool> enabled;
+    GLenum blend[2] = {0, 0};
+    bool blendSet = false;
+    GLuint texture = 0; // GL_TEXTURE_2D's
+    bool textureSet = false;
+};
+
+// The modelview matrix is GL's times a translation the layer holds: the
+// translations and pushes and pops of the 2D screens move the vertices on
+// their way into the batch instead, and GL's matrix (and the emulation's
+// matrix uniforms) stays as it was. A push is held as the translation it
+// saves; GL gets the pushes and the translation when anything else touches
+// or reads a matrix.
+struct Pen {
+    GLfloat at[3] = {0, 0, 0};
+};
+
 struct State {
     std::map<GLuint, List> lists;
     GLuint compiling = 0; // the list being compiled, 0 for none
@@ -86,6 +131,19 @@ struct State {
     int partlyColored = 0;
     bool colorReported = false;
     bool groupsReported = false;
+    Batch batch;
+    Primitive primitive;
+    bool arraysOn = false; // the batches' three client arrays enabled
+    int draws = 0;
+    GLenum matrixMode = GL_MODELVIEW;
+    Pen pen;
+    std::vector<Pen> heldPushes;
+    // The enables, blend function and texture the game asked for, and the
+    // ones GL has been given: GL gets a change only when something is drawn
+    // (or cleared, read, or a texture changed), so a Disable and an Enable
+    // with nothing drawn between them are no call (the emulation resets its
+    // vertex set-up at each enable). Known only once set through the layer.
+    Settings wanted, given;
 };
 
 // The layer's state, made on first use and never destroyed: the game's own
@@ -99,6 +157,184 @@ State& S() {
 
 void SetError(GLenum error) {
     if (S().error == GL_NO_ERROR) S().error = error;
+}
+
+// GL's current texture coordinates and normal outside Begin. The emulation
+// takes them only between Begin and End (outside, its calls write into
+// vertex data that may not be there): in the browser GL keeps none, and the
+// layer's are the current ones.
+void GlTexCoord(GLfloat s, GLfloat t) {
+#ifndef __EMSCRIPTEN__
+    ::glTexCoord2f(s, t);
+#else
+    (void)s, (void)t;
+#endif
+}
+
+void GlNormal(GLfloat x, GLfloat y, GLfloat z) {
+#ifndef __EMSCRIPTEN__
+    ::glNormal3f(x, y, z);
+#else
+    (void)x, (void)y, (void)z;
+#endif
+}
+
+// GL given the settings the game asked for.
+void ApplySettings() {
+    Settings& wanted = S().wanted;
+    Settings& given = S().given;
+    for (const auto& [cap, on] : wanted.enabled) {
+        const auto known = given.enabled.find(cap);
+        if (known != given.enabled.end() && known->second == on) continue;
+        if (on)
+            ::glEnable(cap);
+        else
+            ::glDisable(cap);
+        given.enabled[cap] = on;
+    }
+    if (wanted.blendSet && (!given.blendSet || given.blend[0] != wanted.blend[0] ||
+                            given.blend[1] != wanted.blend[1])) {
+        ::glBlendFunc(wanted.blend[0], wanted.blend[1]);
+        given.blend[0] = wanted.blend[0];
+        given.blend[1] = wanted.blend[1];
+        given.blendSet = true;
+    }
+    if (wanted.textureSet && (!given.textureSet || given.texture != wanted.texture)) {
+        ::glBindTexture(GL_TEXTURE_2D, wanted.texture);
+        given.texture = wanted.texture;
+        given.textureSet = true;
+    }
+}
+
+// The batch drawn, with the settings the game asked for.
+void DrawBatch() {
+    Batch& b = S().batch;
+    if (!b.vertices.empty()) {
+        ApplySettings();
+        const size_t n = b.vertices.size();
+        const GLsizei stride = sizeof(Vertex);
+        const Vertex* v = b.vertices.data();
+        if (!S().arraysOn) {
+            ::glEnableClientState(GL_VERTEX_ARRAY);
+            ::glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            ::glEnableClientState(GL_COLOR_ARRAY);
+            S().arraysOn = true;
+        }
+        ::glVertexPointer(3, GL_FLOAT, stride, &v->x);
+        ::glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
+        ::glColorPointer(4, GL_FLOAT, stride, &v->r);
+        ::glDrawArrays(b.mode, 0, GLsizei(n));
+        ++S().draws;
+        b.vertices.clear();
+    }
+    b.mode = 0;
+}
+
+// The batches' arrays disabled, and GL given the current colour and texture
+// coordinates again (an array leaves them undefined): for a primitive that
+// goes to GL as it comes, and at the end of a frame.
+void ReleaseArrays() {
+    if (!S().arraysOn) return;
+    ::glDisableClientState(GL_COLOR_ARRAY);
+    ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    ::glDisableClientState(GL_VERTEX_ARRAY);
+    S().arraysOn = false;
+    const Current& c = S().current;
+    ::glColor4f(c.color[0], c.color[1], c.color[2], c.color[3]);
+    GlTexCoord(c.texCoord[0], c.texCoord[1]);
+}
+
+// The batch drawn and GL given every setting.
+void Settle() {
+    DrawBatch();
+    ApplySettings();
+}
+
+// The batch drawn, and GL's modelview stack made what the layer holds it to
+// be: each held push after its translation, then the translation since.
+void HandOverMatrices() {
+    DrawBatch();
+    Pen given;
+    const auto move = [&](const Pen& to) {
+        const GLfloat x = to.at[0] - given.at[0], y = to.at[1] - given.at[1],
+                      z = to.at[2] - given.at[2];
+        if (x != 0 || y != 0 || z != 0) ::glTranslatef(x, y, z);
+        given = to;
+    };
+    for (const Pen& push : S().heldPushes) {
+        move(push);
+        ::glPushMatrix();
+    }
+    S().heldPushes.clear();
+    move(S().pen);
+    S().pen = Pen();
+}
+
+// The batched modes and the mode their batch draws in.
+GLenum BatchModeOf(GLenum mode) {
+    switch (mode) {
+    case GL_TRIANGLES:
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN:
+    case GL_QUADS:
+        return GL_TRIANGLES;
+    case GL_POINTS:
+        return GL_POINTS;
+    default:
+        return 0; // the others go to GL as they come
+    }
+}
+
+// The finished primitive into the batch, its quads and strips as triangles
+// (a quad as the emulation splits it: 0 1 2 and 0 2 3).
+void AddPrimitive() {
+    Primitive& p = S().primitive;
+    Batch& b = S().batch;
+    const GLenum mode = BatchModeOf(p.mode);
+    if (b.mode != 0 && (b.mode != mode || b.vertices.size() + p.vertices.size() * 2 > kMaxBatch))
+        DrawBatch();
+    if (b.vertices.empty()) b.mode = mode;
+    // The translation the layer holds moves the primitive.
+    const Pen& pen = S().pen;
+    for (Vertex& vertex : p.vertices) {
+        vertex.x += pen.at[0];
+        vertex.y += pen.at[1];
+        vertex.z += pen.at[2];
+    }
+    const std::vector<Vertex>& v = p.vertices;
+    const size_t n = v.size();
+    const auto tri = [&](size_t i, size_t j, size_t k) {
+        b.vertices.push_back(v[i]);
+        b.vertices.push_back(v[j]);
+        b.vertices.push_back(v[k]);
+    };
+    switch (p.mode) {
+    case GL_POINTS:
+        b.vertices.insert(b.vertices.end(), v.begin(), v.end());
+        break;
+    case GL_TRIANGLES:
+        for (size_t i = 0; i + 3 <= n; i += 3) tri(i, i + 1, i + 2);
+        break;
+    case GL_TRIANGLE_STRIP:
+        // Every other triangle turned, as GL keeps a strip's winding.
+        for (size_t i = 0; i + 3 <= n; ++i)
+            if (i % 2 == 0)
+                tri(i, i + 1, i + 2);
+            else
+                tri(i + 1, i, i + 2);
+        break;
+    case GL_TRIANGLE_FAN:
+        for (size_t i = 1; i + 2 <= n; ++i) tri(0, i, i + 1);
+        break;
+    case GL_QUADS:
+        for (size_t i = 0; i + 4 <= n; i += 4) {
+            tri(i, i + 1, i + 2);
+            tri(i, i + 2, i + 3);
+        }
+        break;
+    }
+    if (b.vertices.empty()) b.mode = 0;
+    p.vertices.clear();
 }
 
 // True when the call is to be run now; records it first while a list is
@@ -214,8 +450,8 @@ void Execute(GLuint name) {
 void ApplyCurrent(const Current& current) {
     S().current = current;
     ::glColor4f(current.color[0], current.color[1], current.color[2], current.color[3]);
-    ::glTexCoord2f(current.texCoord[0], current.texCoord[1]);
-    ::glNormal3f(current.normal[0], current.normal[1], current.normal[2]);
+    GlTexCoord(current.texCoord[0], current.texCoord[1]);
+    GlNormal(current.normal[0], current.normal[1], current.normal[2]);
 }
 
 int ComponentsOfFormat(GLenum format) {
@@ -420,7 +656,10 @@ void PopAttrib() {
     if (S().attribs.empty()) return SetError(GL_STACK_UNDERFLOW);
     const Saved saved = S().attribs.back();
     S().attribs.pop_back();
-    if (saved.mask & GL_CURRENT_BIT) ApplyCurrent(saved.current);
+    if (saved.mask & GL_CURRENT_BIT) {
+        DrawBatch();
+        ApplyCurrent(saved.current);
+    }
 }
 
 // ---- mipmaps -------------------------------------------------------------------
@@ -446,6 +685,7 @@ GLint Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height,
     for (GLint y = 0; y < height; ++y)
         std::memcpy(level.data() + size_t(y) * row,
                     static_cast<const uint8_t*>(data) + size_t(y) * stride, row);
+    Settle();
     ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     int w = width, h = height;
     for (GLint index = 0;; ++index) {
@@ -464,6 +704,7 @@ GLenum GetError() {
         S().error = GL_NO_ERROR;
         return error;
     }
+    Settle(); // a call held back may yet be refused
     return ::glGetError();
 }
 
@@ -473,19 +714,32 @@ void Begin(GLenum mode) {
     if (!Record(Make(Op::Begin, mode))) return;
     S().inBegin = true;
     S().colorInPrimitive = S().vertexWithoutColor = S().colorSinceVertex = false;
+    Primitive& p = S().primitive;
+    p.mode = mode;
+    p.batched = BatchModeOf(mode) != 0;
+    p.vertices.clear();
+    if (p.batched) return;
+    HandOverMatrices();
+    ApplySettings();
+    ReleaseArrays();
     ::glBegin(mode);
 }
 
 void End() {
     if (!Record(Make(Op::End))) return;
     S().inBegin = false;
-    ::glEnd();
-    if (!S().colorInPrimitive) return;
-    // The emulation keeps a colour given inside Begin to its vertex: the
-    // current colour after End is still the one from before Begin. GL's is
-    // the last one given, and so is the layer's.
-    ::glColor4f(S().current.color[0], S().current.color[1], S().current.color[2], S().current.color[3]);
-    if (!S().vertexWithoutColor) return;
+    if (S().primitive.batched) {
+        AddPrimitive();
+    } else {
+        ::glEnd();
+        // The emulation keeps a colour given inside Begin to its vertex: the
+        // current colour after End is still the one from before Begin. GL's
+        // is the last one given, and so is the layer's.
+        if (S().colorInPrimitive)
+            ::glColor4f(S().current.color[0], S().current.color[1], S().current.color[2],
+                        S().current.color[3]);
+    }
+    if (!S().colorInPrimitive || !S().vertexWithoutColor) return;
     ++S().partlyColored;
     if (!S().colorReported) {
         S().colorReported = true;
@@ -507,6 +761,13 @@ void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
     if (S().inBegin) {
         if (!S().colorSinceVertex) S().vertexWithoutColor = true;
         S().colorSinceVertex = false;
+        if (S().primitive.batched) {
+            const Current& c = S().current;
+            S().primitive.vertices.push_back(Vertex{x, y, z, c.texCoord[0], c.texCoord[1],
+                                                    c.color[0], c.color[1], c.color[2],
+                                                    c.color[3]});
+            return;
+        }
     }
     ::glVertex3f(x, y, z);
 }
@@ -515,7 +776,12 @@ void TexCoord2f(GLfloat s, GLfloat t) {
     if (!Record(Make(Op::TexCoord2f, 0, 0, s, t))) return;
     S().current.texCoord[0] = s;
     S().current.texCoord[1] = t;
-    ::glTexCoord2f(s, t);
+    // A batched vertex takes them from the layer; GL gets them for a
+    // primitive drawn as it comes.
+    if (!S().inBegin)
+        GlTexCoord(s, t);
+    else if (!S().primitive.batched)
+        ::glTexCoord2f(s, t);
 }
 
 void Color3f(GLfloat r, GLfloat g, GLfloat b) {
@@ -527,7 +793,7 @@ void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     if (S().inBegin) S().colorInPrimitive = S().colorSinceVertex = true;
     const GLfloat color[4] = {r, g, b, a};
     std::memcpy(S().current.color, color, sizeof color);
-    ::glColor4f(r, g, b, a);
+    if (!S().inBegin || !S().primitive.batched) ::glColor4f(r, g, b, a);
 }
 
 void Color4fv(const GLfloat* v) {
@@ -544,6 +810,8 @@ void GetFloatv(GLenum name, GLfloat* values) {
         if (S().inBegin) return SetError(GL_INVALID_OPERATION);
         break;
     default:
+        HandOverMatrices();
+        ApplySettings();
         return ::glGetFloatv(name, values);
     }
     if (name == GL_CURRENT_COLOR) {
@@ -558,50 +826,207 @@ void GetFloatv(GLenum name, GLfloat* values) {
 
 void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
     if (!Record(Make(Op::Normal3f, 0, 0, x, y, z))) return;
+    // Normals are not in the batch's arrays: the primitives before it are
+    // drawn with the normal before, and a batched primitive takes the last
+    // normal given.
+    const bool batched = S().inBegin && S().primitive.batched;
+    if (!S().inBegin || batched) DrawBatch();
     S().current.normal[0] = x;
     S().current.normal[1] = y;
     S().current.normal[2] = z;
-    ::glNormal3f(x, y, z);
+    if (S().inBegin && !batched)
+        ::glNormal3f(x, y, z);
+    else
+        GlNormal(x, y, z);
 }
 
+namespace {
+
+// True when the translation is held by the layer (see Pen).
+bool Held(GLfloat x, GLfloat y, GLfloat z) {
+    if (S().inBegin || S().matrixMode != GL_MODELVIEW) return false;
+    Pen& pen = S().pen;
+    pen.at[0] += x;
+    pen.at[1] += y;
+    pen.at[2] += z;
+    return true;
+}
+
+} // namespace
+
 void Translatef(GLfloat x, GLfloat y, GLfloat z) {
-    if (Record(Make(Op::Translatef, 0, 0, x, y, z))) ::glTranslatef(x, y, z);
+    if (!Record(Make(Op::Translatef, 0, 0, x, y, z))) return;
+    if (!Held(x, y, z)) ::glTranslatef(x, y, z);
 }
 
 void Translated(GLdouble x, GLdouble y, GLdouble z) {
-    if (Record(Make(Op::Translated, 0, 0, x, y, z))) ::glTranslated(x, y, z);
+    if (!Record(Make(Op::Translated, 0, 0, x, y, z))) return;
+    if (!Held(GLfloat(x), GLfloat(y), GLfloat(z))) ::glTranslated(x, y, z);
 }
 
 void Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
-    if (Record(Make(Op::Rotatef, 0, 0, angle, x, y, z))) ::glRotatef(angle, x, y, z);
+    if (!Record(Make(Op::Rotatef, 0, 0, angle, x, y, z))) return;
+    HandOverMatrices();
+    ::glRotatef(angle, x, y, z);
 }
 
 void Scalef(GLfloat x, GLfloat y, GLfloat z) {
-    if (Record(Make(Op::Scalef, 0, 0, x, y, z))) ::glScalef(x, y, z);
+    if (!Record(Make(Op::Scalef, 0, 0, x, y, z))) return;
+    HandOverMatrices();
+    ::glScalef(x, y, z);
 }
 
 void PushMatrix() {
-    if (Record(Make(Op::PushMatrix))) ::glPushMatrix();
+    if (!Record(Make(Op::PushMatrix))) return;
+    if (!S().inBegin && S().matrixMode == GL_MODELVIEW && S().heldPushes.size() < kMaxHeldPushes) {
+        S().heldPushes.push_back(S().pen);
+        return;
+    }
+    HandOverMatrices();
+    ::glPushMatrix();
 }
 
 void PopMatrix() {
-    if (Record(Make(Op::PopMatrix))) ::glPopMatrix();
+    if (!Record(Make(Op::PopMatrix))) return;
+    if (!S().inBegin && S().matrixMode == GL_MODELVIEW && !S().heldPushes.empty()) {
+        S().pen = S().heldPushes.back();
+        S().heldPushes.pop_back();
+        return;
+    }
+    HandOverMatrices();
+    ::glPopMatrix();
 }
 
 void BindTexture(GLenum target, GLuint texture) {
-    if (Record(Make(Op::BindTexture, target, texture))) ::glBindTexture(target, texture);
+    if (!Record(Make(Op::BindTexture, target, texture))) return;
+    Settings& wanted = S().wanted;
+    if (target != GL_TEXTURE_2D) {
+        Settle();
+        return ::glBindTexture(target, texture);
+    }
+    if (wanted.textureSet && wanted.texture == texture) return;
+    DrawBatch();
+    wanted.texture = texture;
+    wanted.textureSet = true;
 }
 
+namespace {
+
+void Want(GLenum cap, bool on) {
+    const auto known = S().wanted.enabled.find(cap);
+    if (known != S().wanted.enabled.end() && known->second == on) return;
+    DrawBatch();
+    S().wanted.enabled[cap] = on;
+}
+
+} // namespace
+
 void Enable(GLenum cap) {
-    if (Record(Make(Op::Enable, cap))) ::glEnable(cap);
+    if (Record(Make(Op::Enable, cap))) Want(cap, true);
 }
 
 void Disable(GLenum cap) {
-    if (Record(Make(Op::Disable, cap))) ::glDisable(cap);
+    if (Record(Make(Op::Disable, cap))) Want(cap, false);
 }
 
 void BlendFunc(GLenum source, GLenum destination) {
-    if (Record(Make(Op::BlendFunc, source, destination))) ::glBlendFunc(source, destination);
+    if (!Record(Make(Op::BlendFunc, source, destination))) return;
+    Settings& wanted = S().wanted;
+    if (wanted.blendSet && wanted.blend[0] == source && wanted.blend[1] == destination) return;
+    DrawBatch();
+    wanted.blend[0] = source;
+    wanted.blend[1] = destination;
+    wanted.blendSet = true;
+}
+
+// ---- calls that end a batch ---------------------------------------------------
+
+void MatrixMode(GLenum mode) {
+    HandOverMatrices();
+    S().matrixMode = mode;
+    ::glMatrixMode(mode);
+}
+
+void LoadIdentity() {
+    HandOverMatrices();
+    ::glLoadIdentity();
+}
+
+void Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+           GLdouble zFar) {
+    HandOverMatrices();
+    ::glOrtho(left, right, bottom, top, zNear, zFar);
+}
+
+void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+    HandOverMatrices();
+    ::gluPerspective(fovy, aspect, zNear, zFar);
+}
+
+void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    DrawBatch();
+    ::glViewport(x, y, width, height);
+}
+
+void Clear(GLbitfield mask) {
+    Settle();
+    ::glClear(mask);
+}
+
+void PointSize(GLfloat size) {
+    DrawBatch();
+    ::glPointSize(size);
+}
+
+void TexParameteri(GLenum target, GLenum name, GLint value) {
+    Settle();
+    ::glTexParameteri(target, name, value);
+}
+
+void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
+                GLint border, GLenum format, GLenum type, const void* data) {
+    Settle();
+    ::glTexImage2D(target, level, internal, width, height, border, format, type, data);
+}
+
+void DeleteTextures(GLsizei n, const GLuint* textures) {
+    Settle();
+    // A deleted texture that was bound leaves 0 bound.
+    for (GLsizei i = 0; textures && i < n; ++i)
+        for (Settings* settings : {&S().wanted, &S().given})
+            if (settings->textureSet && textures[i] == settings->texture) settings->texture = 0;
+    ::glDeleteTextures(n, textures);
+}
+
+void GetIntegerv(GLenum name, GLint* values) {
+    HandOverMatrices();
+    ApplySettings();
+    ::glGetIntegerv(name, values);
+}
+
+void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                void* pixels) {
+    HandOverMatrices();
+    ApplySettings();
+    ::glReadPixels(x, y, width, height, format, type, pixels);
+}
+
+void Flush() {
+    HandOverMatrices();
+    ApplySettings();
+    ReleaseArrays();
+    ::glFlush();
+}
+
+void Finish() {
+    HandOverMatrices();
+    ApplySettings();
+    ReleaseArrays();
+    ::glFinish();
+}
+
+int Draws() {
+    return S().draws;
 }
 
 int PartlyColoredPrimitives() {

@@ -25,22 +25,40 @@
 //   - GetFloatv of GL_CURRENT_COLOR, GL_CURRENT_TEXTURE_COORDS and
 //     GL_CURRENT_NORMAL from the current state as set through the layer (the
 //     browser's GL has no such names); every other name goes to the GL
-//     underneath.
+//     underneath;
+//   - batching: consecutive primitives of GL_QUADS, GL_TRIANGLES,
+//     GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN (as triangles, a quad split 0 1 2,
+//     0 2 3) or GL_POINTS are gathered, each vertex with its position,
+//     texture coordinates and colour, and drawn as one glDrawArrays of
+//     client-side arrays, in their order. The batch is drawn before anything that
+//     would change how it draws: an enable, the blend function or the bound
+//     texture changing (a call that changes nothing is left out; the change
+//     itself reaches GL only when something is drawn, cleared or read), a
+//     texture's contents or parameters, a matrix other than the modelview's
+//     translations, a normal, a primitive of another mode, and any read, glFlush
+//     and glFinish (which end a frame). The modelview's translations, pushes
+//     and pops are held by the layer and added to the vertices, and GL's
+//     stack is made the same before any other matrix call or read. Other
+//     modes go to GL as they come.
 // Doesn't support:
 //   - the attribute groups other than GL_CURRENT_BIT (they are pushed and
 //     popped as empty, and the first push of one says so in one line);
 //   - the raster position, edge flag and colour index of GL_CURRENT_BIT;
+//   - a normal that changes between the vertices of a batched primitive
+//     (the primitive takes the last one given);
 //   - mipmaps of a side that is not a power of two (GLU_INVALID_VALUE, as
 //     GL 1.1 refuses such a texture; WebGL 1 can't mipmap one either).
 //
-// The emulation keeps a colour set between Begin and End with the vertex that
-// follows it, and gives the vertices after it none of its own: a primitive
-// that sets a colour inside Begin must set one before every vertex. The layer
-// says so in one line the first time a primitive gets a colour inside Begin
-// and a vertex without one; the game gives a colour with every vertex of a
-// primitive, or with none. After such a primitive the layer hands the
-// emulation the last colour again, which GL holds as current and the
-// emulation does not.
+// The emulation, drawing a primitive of a mode the layer does not batch,
+// keeps a colour set between Begin and End with the vertex that follows it,
+// and gives the vertices after it none of its own: a primitive that sets a
+// colour inside Begin must set one before every vertex. The layer says so in
+// one line the first time a primitive gets a colour inside Begin and a vertex
+// without one; the game gives a colour with every vertex of a primitive, or
+// with none. After such a primitive the layer hands the emulation the last
+// colour again, which GL holds as current and the emulation does not. The
+// emulation takes texture coordinates and normals only inside Begin, so in
+// the browser the layer hands it none outside.
 #pragma once
 
 #include <GL/gl.h>
@@ -86,6 +104,28 @@ void BindTexture(GLenum target, GLuint texture);
 void Enable(GLenum cap);
 void Disable(GLenum cap);
 void BlendFunc(GLenum source, GLenum destination);
+
+// Calls that draw the batch first (see above), then go to GL as they are.
+void MatrixMode(GLenum mode);
+void LoadIdentity();
+void Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+           GLdouble zFar);
+void Perspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
+void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);
+void Clear(GLbitfield mask);
+void PointSize(GLfloat size);
+void TexParameteri(GLenum target, GLenum name, GLint value);
+void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
+                GLint border, GLenum format, GLenum type, const void* data);
+void DeleteTextures(GLsizei n, const GLuint* textures);
+void GetIntegerv(GLenum name, GLint* values);
+void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                void* pixels);
+void Flush();
+void Finish();
+
+// The draws the layer has handed GL for its batches so far.
+int Draws();
 
 // Primitives so far that were given a colour inside Begin and a vertex
 // without one since the vertex before it (for the check that the game

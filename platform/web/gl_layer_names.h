@@ -39,3 +39,17 @@
 #define glEnable gll::Enable
 #define glDisable gll::Disable
 #define glBlendFunc gll::BlendFunc
+#define glMatrixMode gll::MatrixMode
+#define glLoadIdentity gll::LoadIdentity
+#define glOrtho gll::Ortho
+#define gluPerspective gll::Perspective
+#define glViewport gll::Viewport
+#define glClear gll::Clear
+#define glPointSize gll::PointSize
+#define glTexParameteri gll::TexParameteri
+#define glTexImage2D gll::TexImage2D
+#define glDeleteTextures gll::DeleteTextures
+#define glGetIntegerv gll::GetIntegerv
+#define glReadPixels gll::ReadPixels
+#define glFlush gll::Flush
+#define glFinish gll::Finish

@@ -46,19 +46,21 @@ struct Api {
     void (*Enable)(GLenum);
     void (*Disable)(GLenum);
     void (*BlendFunc)(GLenum, GLenum);
+    void (*Flush)();
 };
 
-const Api kReal = {glGenLists,   glNewList,   glEndList,  glDeleteLists, glIsList,
-                   glCallList,   glCallLists, glListBase, glPushAttrib,  glPopAttrib,
-                   glGetError,   glBegin,     glEnd,      glVertex2i,    glTexCoord2f,
-                   glColor3f,    glColor4f,   glColor4fv, glGetFloatv,   glTranslated,
-                   glPushMatrix, glPopMatrix, glEnable,   glDisable,     glBlendFunc};
-const Api kLayer = {
-    gll::GenLists,   gll::NewList,   gll::EndList,  gll::DeleteLists, gll::IsList,
-    gll::CallList,   gll::CallLists, gll::ListBase, gll::PushAttrib,  gll::PopAttrib,
-    gll::GetError,   gll::Begin,     gll::End,      gll::Vertex2i,    gll::TexCoord2f,
-    gll::Color3f,    gll::Color4f,   gll::Color4fv, gll::GetFloatv,   gll::Translated,
-    gll::PushMatrix, gll::PopMatrix, gll::Enable,   gll::Disable,     gll::BlendFunc};
+const Api kReal = {glGenLists,  glNewList,    glEndList,    glDeleteLists, glIsList,   glCallList,
+                   glCallLists, glListBase,   glPushAttrib, glPopAttrib,   glGetError, glBegin,
+                   glEnd,       glVertex2i,   glTexCoord2f, glColor3f,     glColor4f,  glColor4fv,
+                   glGetFloatv, glTranslated, glPushMatrix, glPopMatrix,   glEnable,   glDisable,
+                   glBlendFunc, glFlush};
+const Api kLayer = {gll::GenLists,   gll::NewList,   gll::EndList,    gll::DeleteLists,
+                    gll::IsList,     gll::CallList,  gll::CallLists,  gll::ListBase,
+                    gll::PushAttrib, gll::PopAttrib, gll::GetError,   gll::Begin,
+                    gll::End,        gll::Vertex2i,  gll::TexCoord2f, gll::Color3f,
+                    gll::Color4f,    gll::Color4fv,  gll::GetFloatv,  gll::Translated,
+                    gll::PushMatrix, gll::PopMatrix, gll::Enable,     gll::Disable,
+                    gll::BlendFunc,  gll::Flush};
 
 // A 10 x 10 quad at the pen, in the current colour.
 void Quad(const Api& gl) {
@@ -92,6 +94,7 @@ protected:
         gll::Color4f(1, 1, 1, 1);
         GLint depth = 0;
         scene(gl);
+        gl.Flush(); // as the game ends a frame: the layer draws what it holds
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
         EXPECT_EQ(depth, 1) << "the scene left the modelview stack deeper";
         glLoadIdentity();
@@ -529,6 +532,53 @@ TEST_F(GlLayerTest, CurrentColourAndTexCoordsAreTheOnesGlHolds) {
     gll::End();
     EXPECT_EQ(gll::GetError(), GLenum(GL_INVALID_OPERATION));
     EXPECT_EQ(colour[0], -1.0f) << "a refused read wrote its answer";
+}
+
+// Primitives in a row that share the state are one draw, in their order: a
+// string of glyph lists (a strip and a move of the pen each) and quads that
+// overlap them under alpha blending, each vertex with its own colour, then
+// one more after the blend function changes. Two draws, and GL's pixels.
+TEST_F(GlLayerTest, PrimitivesInARowAreOneDrawInTheirOrder) {
+    const auto scene = [](const Api& gl) {
+        const GLuint base = gl.GenLists(3);
+        for (GLuint i = 0; i < 3; ++i) {
+            gl.NewList(base + i, GL_COMPILE);
+            gl.Begin(GL_TRIANGLE_STRIP);
+            gl.Vertex2i(10, 10 + int(i) * 4);
+            gl.Vertex2i(0, 10 + int(i) * 4);
+            gl.Vertex2i(10, 0);
+            gl.Vertex2i(0, 0);
+            gl.End();
+            gl.Translated(12, 0, 0);
+            gl.EndList();
+        }
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.PushMatrix();
+        gl.Translated(5, 5, 0);
+        gl.Color4f(1, 0, 0, 0.5f);
+        gl.ListBase(base);
+        const GLubyte text[3] = {0, 1, 2};
+        gl.CallLists(3, GL_UNSIGNED_BYTE, text);
+        const GLfloat green[4] = {0, 1, 0, 0.5f}, blue[4] = {0, 0, 1, 0.75f};
+        for (const GLfloat* colour : {green, blue}) {
+            gl.Begin(GL_QUADS);
+            for (const int corner : {0, 1, 2, 3}) {
+                gl.Color4fv(colour);
+                gl.Vertex2i(corner == 1 || corner == 2 ? 14 : 0, corner >= 2 ? 14 : 0);
+            }
+            gl.End();
+            gl.Translated(6, 4, 0);
+        }
+        gl.BlendFunc(GL_ONE, GL_ONE);
+        Quad(gl);
+        gl.PopMatrix();
+        gl.Disable(GL_BLEND);
+        gl.DeleteLists(base, 3);
+    };
+    const int before = gll::Draws();
+    ExpectSamePixels(scene);
+    EXPECT_EQ(gll::Draws() - before, 2);
 }
 
 // The browser's GL keeps a colour given inside Begin with the vertex after
