@@ -65,9 +65,9 @@ bool CreateSdlWindow(Window* window, const PixelFormat& format, Uint32 extraFlag
         flags |= SDL_WINDOW_BORDERLESS;
     // No system makes a surface larger than the limit: a window asked larger
     // gets the largest one (the game still sees the size it asked for).
-    SDL_Window* sdl = SDL_CreateWindow(window->title.c_str(), 0, 0,
-                                       std::min(window->width, kMaxWindowSide),
-                                       std::min(window->height, kMaxWindowSide), flags);
+    SDL_Window* sdl =
+        SDL_CreateWindow(window->title.c_str(), 0, 0, std::min(window->width, kMaxWindowSide),
+                         std::min(window->height, kMaxWindowSide), flags);
     if (!sdl) return false;
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     window->sdl = sdl;
