@@ -3,12 +3,19 @@
 // Mesa's software rasteriser (the scripted platform), swapped
 //   - unscaled: the plain swap, the 800 x 600 picture at 1:1 in the corner;
 //   - scale 1: through the presentation step with the layout a window of the
-//     game's own size has (nothing copied: it must cost nothing);
-//   - scale 2: the picture copied and drawn 1600 x 1200, centred (the
-//     surface's 1080 rows show 1600 x 1080 of it), nearest sampling;
-//   - fit: the picture copied and drawn 1440 x 1080 between black bars,
-//     linear sampling.
-// The four are interleaved in every iteration, each timed on its own with a
+//     game's own size has (nothing drawn offscreen or copied: it must cost
+//     nothing);
+//   - scale 2: the game drawn in the step's 800 x 600 framebuffer and that
+//     drawn 1600 x 1200, centred (the surface's 1080 rows show 1600 x 1080 of
+//     it), nearest sampling;
+//   - scale 2, copied: the same picture the way a context without
+//     framebuffer objects shows it, copied out of the back buffer;
+//   - fit: drawn offscreen and shown 1440 x 1080 between black bars, linear
+//     sampling;
+//   - the step alone at scale 2: the framebuffer's picture drawn into the
+//     window and the bars cleared, with no game frame (the floor of any
+//     scaled frame on this rasteriser: 1.7 M textured fragments).
+// The six are interleaved in every iteration, each timed on its own with a
 // glFinish, medians reported, so a machine shared with other work loads all
 // alike; the ratios are against the unscaled frame.
 //
@@ -62,6 +69,26 @@ double Frame(const present::Layout* layout) {
     return Microseconds(t0, Clock::now());
 }
 
+// The game's frame in the window, then shown by a step that copies it.
+double CopiedFrame(present::Presenter* copier, const present::Layout& layout) {
+    plat::script::PresentAt(nullptr);
+    const Clock::time_point t0 = Clock::now();
+    RenderFrame();
+    copier->Present(layout);
+    glFinish();
+    return Microseconds(t0, Clock::now());
+}
+
+// The step's own work: its framebuffer's picture into the window.
+double StepAlone(present::Presenter* step, const present::Layout& layout) {
+    plat::script::PresentAt(nullptr);
+    step->BeginFrame(layout); // a context without framebuffer objects: the copy's work
+    const Clock::time_point t0 = Clock::now();
+    step->Present(layout);
+    glFinish();
+    return Microseconds(t0, Clock::now());
+}
+
 void PresentFrames(benchmark::State& state) {
     if (!g_ready) return state.SkipWithError("game did not start");
     const present::Layout one = present::Place(false, 1, 800, 600, 800, 600);
@@ -70,20 +97,28 @@ void PresentFrames(benchmark::State& state) {
     two.windowHeight = kSurfaceH;
     two.shown = {(kSurfaceW - 1600) / 2, (kSurfaceH - 1200) / 2, 1600, 1200};
     const present::Layout fit = present::Place(true, 1, 800, 600, kSurfaceW, kSurfaceH);
-    std::vector<double> plain, scale1, scale2, fitted;
+    present::Presenter copier, step;
+    step.UseProcs(plat::script::GlProc);
+    std::vector<double> plain, scale1, scale2, copied, fitted, alone;
     for (auto _ : state) {
         plain.push_back(Frame(nullptr));
         scale1.push_back(Frame(&one));
         scale2.push_back(Frame(&two));
+        copied.push_back(CopiedFrame(&copier, two));
         fitted.push_back(Frame(&fit));
+        alone.push_back(StepAlone(&step, two));
         state.SetIterationTime(scale2.back() * 1e-6);
     }
     plat::script::PresentAt(nullptr);
+    copier.Release();
+    step.Release();
     if (glGetError() != GL_NO_ERROR) state.SkipWithError("a GL error in the frames");
     state.counters["unscaled_us"] = Median(plain);
     state.counters["scale1_us"] = Median(scale1);
     state.counters["scale2_us"] = Median(scale2);
+    state.counters["scale2_copied_us"] = Median(copied);
     state.counters["fit_us"] = Median(fitted);
+    state.counters["step_alone_us"] = Median(alone);
 }
 
 BENCHMARK(PresentFrames)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -102,7 +137,8 @@ public:
         const double plain = values_["unscaled_us"];
         if (plain <= 0) return;
         std::printf("\n%-28s %10s %12s\n", "frame on 1920 x 1080", "us", "x unscaled");
-        for (const char* name : {"unscaled", "scale1", "scale2", "fit"}) {
+        for (const char* name :
+             {"unscaled", "scale1", "scale2", "scale2_copied", "fit", "step_alone"}) {
             const double us = values_[std::string(name) + "_us"];
             std::printf("%-28s %10.0f %12.2f\n", name, us, us / plain);
         }

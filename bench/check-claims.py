@@ -124,6 +124,13 @@ class Runner:
     def frames(self):
         return self.gbench("frames", "bench_frames", [])
 
+    def present(self):
+        reps = "3" if self.quick else "5"
+        b = find(self.gbench("present", "bench_present",
+                             ["--benchmark_repetitions=" + reps,
+                              "--benchmark_report_aggregates_only=true"]), "PresentFrames")
+        return {k[:-3]: b[k] / b["unscaled_us"] for k in b if k.endswith("_us")}
+
     def level(self, threads):
         env = {} if threads is None else {"LP_NUM_THREADS": str(threads)}
         runs = self.gbench("level/%s" % threads, "bench_frames",
@@ -236,6 +243,18 @@ CLAIMS = [
     ("hitch", "performance.md: a loading frame is at most 1.3x (bare read + fastest upload + steady frame)",
      (0.0, 1.3), "<= 1.3 (0.88-1.10)", "bench_frames: x_floor of MenuHitch and LevelHitch",
      lambda r: tuple(sorted(find(r.frames(), n)["x_floor"] for n in ("MenuHitch", "LevelHitch")))),
+    ("scale-2", "performance.md: the frame at scale 2, drawn offscreen, against the unscaled one",
+     (1.41, 1.43), "1.42x (01-02, load 7-9)", "bench_present: scale2_us / unscaled_us",
+     lambda r: r.present()["scale2"]),
+    ("scale-2-copied", "performance.md: the frame at scale 2, copied, against the unscaled one",
+     (2.07, 2.09), "2.07-2.08x (01-02, load 7-9)", "bench_present: scale2_copied_us / unscaled_us",
+     lambda r: r.present()["scale2_copied"]),
+    ("scale-fit", "performance.md: the fitted frame (1440 x 1080) against the unscaled one",
+     (1.71, 1.73), "1.71-1.72x (01-02, load 7-9)", "bench_present: fit_us / unscaled_us",
+     lambda r: r.present()["fit"]),
+    ("scale-step-alone", "performance.md: the presentation step alone at scale 2 against the unscaled frame",
+     (0.76, 0.78), "0.77x (01-02, load 7-9)", "bench_present: step_alone_us / unscaled_us",
+     lambda r: r.present()["step_alone"]),
     ("level-cores", "reliability.md: cores busy in the level, default threads",
      (3.0, 10.2), "3-4 (12-21), 4.1-10.2 (01-02, load 14-45)", "bench_frames --benchmark_filter=LevelExpanded: process_cpu_us / game_us",
      lambda r: r.level(None)["process_cpu_us"] / r.level(None)["game_us"]),

@@ -56,23 +56,66 @@ Layout Place(bool fit, int scale, int gameWidth, int gameHeight, int windowWidth
 // size maps everything to 0.
 void ToGame(const Layout& layout, int x, int y, int* gameX, int* gameY);
 
-// The GL step, at swap time with the window's context current: copies the
-// source out of the back buffer into a texture of its own and draws it over
-// the cleared window at layout.shown (nearest sampling at whole multiples,
-// linear otherwise). Every GL state it touches is restored, the attribute and
-// matrix stacks are as deep as before, and the bound texture is the game's.
-// Nothing happens for a Direct layout.
+// A GL call of the current context by name (SDL_GL_GetProcAddress,
+// wglGetProcAddress): the framebuffer-object calls past OpenGL 1.1.
+using GetProc = void* (*)(const char* name);
+
+// The GL step. Two ways, the same picture:
+//   - drawn offscreen: where the context has framebuffer objects
+//     (GL_EXT_framebuffer_object) and the window 8 bits a colour channel,
+//     BeginFrame binds a W x H framebuffer of the step's own (a colour
+//     texture with the window's alpha, a depth buffer of the window's depth
+//     bits) for the game to draw its frame in, and Present draws that texture
+//     into the window. Nothing is copied, and a window smaller than the
+//     picture still shows all of it;
+//   - copied: otherwise the game draws in the back buffer's bottom-left
+//     corner and Present copies it out into a power-of-two texture.
+// Present draws the picture over the cleared bars at layout.shown (nearest
+// sampling at whole multiples, linear otherwise). Every GL state either
+// touches is restored, the attribute and matrix stacks are as deep as before,
+// and the bound texture is the game's.
 class Presenter {
 public:
+    // Where the backend looks its context's calls up; without it the
+    // picture is always copied.
+    void UseProcs(GetProc get) { getProc_ = get; }
+    // With the context current, before the game draws a frame (after each
+    // swap, a change of layout, a context made current): binds the step's
+    // framebuffer for a layout that isn't Direct, when it can be had, the
+    // window's otherwise.
+    void BeginFrame(const Layout& layout);
+    // At swap time, the context current: the picture into the window, the
+    // window's framebuffer left bound. Nothing happens for a Direct layout
+    // the game drew in the window.
     void Present(const Layout& layout);
-    // The texture is forgotten (its context is gone); the next Present makes
-    // another.
-    void Forget() { texture_ = 0, textureWidth_ = textureHeight_ = 0; }
-    unsigned Texture() const { return texture_; }
+    // Its GL objects are forgotten (their context is gone); the next frame
+    // makes others.
+    void Forget();
+    // Deletes its GL objects (their context current).
+    void Release();
+    // True between a BeginFrame that bound the step's framebuffer and the
+    // next Present.
+    bool DrawingOffscreen() const { return offscreen_; }
+    // The texture the picture was last drawn from.
+    unsigned Texture() const { return lastSource_; }
 
 private:
-    unsigned texture_ = 0;
+    bool Attach();
+    bool MakeFramebuffer(int width, int height);
+    void BindWindow();
+
+    GetProc getProc_ = nullptr;
+    unsigned texture_ = 0; // the copy's
     int textureWidth_ = 0, textureHeight_ = 0;
+    // The offscreen framebuffer: attached once per context; failed for good
+    // when the context can't have one (the copy is used).
+    bool attached_ = false, failed_ = false, offscreen_ = false;
+    bool anySize_ = false; // textures of any size (else powers of two)
+    unsigned colourFormat_ = 0, depthFormat_ = 0;
+    unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
+    int drawWidth_ = 0, drawHeight_ = 0;     // the game's framebuffer
+    int colourWidth_ = 0, colourHeight_ = 0; // its texture's size
+    unsigned lastSource_ = 0;
 };
 
 // The request the launcher set (SetPresentation), for the backends.

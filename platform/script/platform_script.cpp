@@ -284,6 +284,7 @@ void SwapBuffers(Window* window) {
     ++g_script.state.frames;
     if (g_script.presenting) g_script.presenter.Present(g_script.layout);
     SDL_GL_SwapWindow(window->sdl);
+    if (g_script.presenting) g_script.presenter.BeginFrame(g_script.layout);
 }
 
 // ---- messages --------------------------------------------------------------------
@@ -403,7 +404,10 @@ void PostPaint() {
 
 void PresentAt(const present::Layout* layout) {
     g_script.presenting = layout != nullptr;
-    if (layout) g_script.layout = *layout;
+    g_script.layout = layout ? *layout : present::Layout{};
+    if (!SDL_GL_GetCurrentContext()) return;
+    g_script.presenter.UseProcs(SDL_GL_GetProcAddress);
+    g_script.presenter.BeginFrame(g_script.layout); // a Direct layout: the window's
 }
 
 void Resize(int width, int height) {
@@ -482,6 +486,10 @@ int DeviceCalls() {
 
 void UseDisplay(bool shown) {
     g_script.onDisplay = shown;
+}
+
+void* GlProc(const char* name) {
+    return SDL_GL_GetProcAddress(name);
 }
 
 bool OpenTestContext(int width, int height) {

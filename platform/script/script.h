@@ -55,6 +55,8 @@ void Resize(int width, int height);
 // (platform/common/present.h) at this layout; null: plain swaps again. For
 // the benchmark of the presentation step. Reset goes back to plain swaps.
 void PresentAt(const present::Layout* layout);
+// The current context's GL calls by name, for a presentation step of a test's own.
+void* GlProc(const char* name);
 
 // ---- the display -------------------------------------------------------------
 // The modes the display offers; the first is the desktop's mode.

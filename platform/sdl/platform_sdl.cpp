@@ -190,6 +190,7 @@ void PlacePicture(int width, int height) {
     const int ratio = PixelRatio();
     g_sdl.layout = present::Place(g_sdl.fit, g_sdl.scale * ratio, g_sdl.gameWidth, g_sdl.gameHeight,
                                   width * ratio, height * ratio);
+    if (SDL_GL_GetCurrentContext()) g_sdl.presenter.BeginFrame(g_sdl.layout);
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -516,7 +517,10 @@ GLContext* CreateContext(Window* window) {
 
 bool MakeCurrent(Window* window, GLContext* context) {
     if (!window || !context) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
-    return SDL_GL_MakeCurrent(window->sdl, context->sdl) == 0;
+    if (SDL_GL_MakeCurrent(window->sdl, context->sdl) != 0) return false;
+    g_sdl.presenter.UseProcs(SDL_GL_GetProcAddress);
+    g_sdl.presenter.BeginFrame(g_sdl.layout);
+    return true;
 }
 
 void DeleteContext(GLContext* context) {
@@ -550,9 +554,11 @@ void MakeOpaque() {
 
 void SwapBuffers(Window* window) {
     if (!window || !window->sdl) return;
-    if (!g_sdl.layout.Direct() && SDL_GL_GetCurrentContext()) g_sdl.presenter.Present(g_sdl.layout);
-    if (window->format.alpha > 0 && SDL_GL_GetCurrentContext()) MakeOpaque();
+    const bool current = SDL_GL_GetCurrentContext() != nullptr;
+    if (current) g_sdl.presenter.Present(g_sdl.layout);
+    if (window->format.alpha > 0 && current) MakeOpaque();
     SDL_GL_SwapWindow(window->sdl);
+    if (current) g_sdl.presenter.BeginFrame(g_sdl.layout);
 }
 
 // ---- messages ----------------------------------------------------------------------------

@@ -131,6 +131,9 @@ void DeleteContext(GLContext* context) {
     delete context;
 }
 // Shows the frame. Set no swap interval: the loop runs as fast as it can.
+// A backend that shows the game at a scale keeps a present::Presenter
+// (platform/common/present.h): Present before the swap, BeginFrame after it,
+// on a change of layout and when a context is made current.
 void SwapBuffers(Window*) {
 }
 

@@ -173,6 +173,12 @@ Win32Backend g_win;
 void PlacePicture(int width, int height) {
     g_win.layout =
         present::Place(g_win.fit, g_win.scale, g_win.gameWidth, g_win.gameHeight, width, height);
+    if (wglGetCurrentContext()) g_win.presenter.BeginFrame(g_win.layout);
+}
+
+// The framebuffer-object calls past OpenGL 1.1, for the presentation step.
+void* WglProc(const char* name) {
+    return reinterpret_cast<void*>(wglGetProcAddress(name));
 }
 
 // The desktop's scale: the system's DPI over 96, rounded down (the program
@@ -506,7 +512,10 @@ GLContext* CreateContext(Window* window) {
 
 bool MakeCurrent(Window* window, GLContext* context) {
     if (!window || !context) return wglMakeCurrent(nullptr, nullptr) != FALSE;
-    return wglMakeCurrent(window->dc, context->rc) != FALSE;
+    if (!wglMakeCurrent(window->dc, context->rc)) return false;
+    g_win.presenter.UseProcs(WglProc);
+    g_win.presenter.BeginFrame(g_win.layout);
+    return true;
 }
 
 void DeleteContext(GLContext* context) {
@@ -519,8 +528,10 @@ void DeleteContext(GLContext* context) {
 
 void SwapBuffers(Window* window) {
     if (!window || !window->dc) return;
-    if (!g_win.layout.Direct() && wglGetCurrentContext()) g_win.presenter.Present(g_win.layout);
+    const bool current = wglGetCurrentContext() != nullptr;
+    if (current) g_win.presenter.Present(g_win.layout);
     ::SwapBuffers(window->dc);
+    if (current) g_win.presenter.BeginFrame(g_win.layout);
 }
 
 // ---- messages ----------------------------------------------------------------------------

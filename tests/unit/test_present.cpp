@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -145,10 +146,11 @@ TEST(ToGame, TheRealPointerInTheGamesPixels) {
     }
 }
 
-// ---- the GL copy on a real context ------------------------------------------
+// ---- the GL step on a real context -------------------------------------------
 
 constexpr int kGameW = 40, kGameH = 30;
 constexpr int kWindowW = 120, kWindowH = 100;
+constexpr GLenum kFramebufferBinding = 0x8CA6; // GL_FRAMEBUFFER_BINDING_EXT
 
 // A colour for each game pixel that tells the pixels apart.
 void PixelColour(int x, int y, unsigned char* rgb) {
@@ -157,7 +159,38 @@ void PixelColour(int x, int y, unsigned char* rgb) {
     rgb[2] = static_cast<unsigned char>(((x + y) & 1) ? 255 : 40);
 }
 
-class PresentGl : public ::testing::Test {
+// The game's frame: a grey clear of what it draws in, and a width x height
+// picture of PixelColour at its bottom-left corner.
+void DrawGamePicture(int width, int height, int viewW, int viewH) {
+    glViewport(0, 0, viewW, viewH);
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::vector<unsigned char> pixels(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) PixelColour(x, y, &pixels[(size_t(y) * width + x) * 3]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, viewW, 0, viewH, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRasterPos2i(0, 0);
+    glDrawPixels(width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// The two ways of the step: the picture copied out of the window's back
+// buffer (a context without framebuffer objects), or drawn offscreen.
+enum class Way { Copied, Offscreen };
+const char* Name(Way way) {
+    return way == Way::Copied ? "copied" : "offscreen";
+}
+
+class PresentGl : public ::testing::TestWithParam<Way> {
 protected:
     static void SetUpTestSuite() {
         plat::script::Reset();
@@ -165,47 +198,43 @@ protected:
     }
     void SetUp() override {
         if (!contextOk) GTEST_SKIP() << "no GL context";
-        // The game's picture in the back buffer's bottom-left corner.
-        glViewport(0, 0, kWindowW, kWindowH);
-        glClearColor(0.5f, 0.5f, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        std::vector<unsigned char> pixels(size_t(kGameW) * kGameH * 3);
-        for (int y = 0; y < kGameH; ++y)
-            for (int x = 0; x < kGameW; ++x)
-                PixelColour(x, y, &pixels[(size_t(y) * kGameW + x) * 3]);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, kWindowW, 0, kWindowH, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRasterPos2i(0, 0);
-        glDrawPixels(kGameW, kGameH, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glLoadIdentity();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        if (GetParam() == Way::Offscreen) presenter.UseProcs(plat::script::GlProc);
     }
-    // The back buffer's pixel at (x, y) from the window's top-left corner.
+    void TearDown() override {
+        if (contextOk) presenter.Release();
+    }
+    // The frame as a backend makes it: the step's BeginFrame, the game's
+    // picture (gameW x gameH), the swap's Present.
+    void Frame(const Layout& layout, int gameW = kGameW, int gameH = kGameH) {
+        presenter.BeginFrame(layout);
+        ASSERT_EQ(presenter.DrawingOffscreen(), GetParam() == Way::Offscreen && !layout.Direct());
+        DrawGamePicture(gameW, gameH, layout.sourceWidth, layout.sourceHeight);
+        presenter.Present(layout);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        GLint bound = -1;
+        glGetIntegerv(kFramebufferBinding, &bound);
+        ASSERT_EQ(bound, 0) << "the window's framebuffer after Present";
+    }
+    // The window's pixel at (x, y) from its top-left corner.
     static void Read(int x, int y, unsigned char* rgb) {
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(x, kWindowH - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
     }
+    plat::present::Presenter presenter;
     static inline bool contextOk = false;
 };
 
-TEST_F(PresentGl, ShowsEachGamePixelAsAScaleByScaleBlockOverBlackBars) {
+INSTANTIATE_TEST_SUITE_P(Ways, PresentGl, ::testing::Values(Way::Copied, Way::Offscreen),
+                         [](const auto& info) { return std::string(Name(info.param)); });
+
+TEST_P(PresentGl, ShowsEachGamePixelAsAScaleByScaleBlockOverBlackBars) {
     // Scale 2 in a 120 x 100 window: the game draws in 60 x 50, shown 120 x 100.
-    // The pixels past the game's 40 x 30 are the grey the back buffer held.
+    // The pixels past the game's 40 x 30 are the grey of its clear.
     const Layout layout = plat::present::Place(false, 2, kGameW, kGameH, kWindowW, kWindowH);
     ASSERT_EQ(layout.sourceWidth, 60);
-    plat::present::Presenter presenter;
-    presenter.Present(layout);
-    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    Frame(layout);
     for (int y = 0; y < kGameH; y += 7)
         for (int x = 0; x < kGameW; x += 3) {
             unsigned char want[3], got[3];
@@ -218,15 +247,17 @@ TEST_F(PresentGl, ShowsEachGamePixelAsAScaleByScaleBlockOverBlackBars) {
                 ASSERT_EQ(got[2], want[2]) << x << "," << y << " part " << d;
             }
         }
+    unsigned char got[3];
+    Read(2 * 50, 10, got); // game (50, 44): past the picture, in the clear
+    EXPECT_EQ(got[0], 128);
+    EXPECT_EQ(got[2], 128);
 }
 
-TEST_F(PresentGl, FitsThePictureCentredWithBlackBars) {
+TEST_P(PresentGl, FitsThePictureCentredWithBlackBars) {
     // 40 x 30 in 120 x 100: shown 120 x 90 from (0, 5), bars of 5 rows.
     const Layout layout = plat::present::Place(true, 1, kGameW, kGameH, kWindowW, kWindowH);
     ASSERT_TRUE(layout.shown == (Rect{0, 5, 120, 90}));
-    plat::present::Presenter presenter;
-    presenter.Present(layout);
-    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    Frame(layout);
     unsigned char got[3];
     for (int y : {0, 4, 95, 99}) {
         Read(60, y, got);
@@ -241,7 +272,40 @@ TEST_F(PresentGl, FitsThePictureCentredWithBlackBars) {
     EXPECT_EQ(got[2], want[2]);
 }
 
-TEST_F(PresentGl, LeavesTheGlStateAsItFoundIt) {
+// Only drawn offscreen: the copy can take no more than the back buffer holds.
+class PresentGlOffscreen : public PresentGl {};
+INSTANTIATE_TEST_SUITE_P(Ways, PresentGlOffscreen, ::testing::Values(Way::Offscreen),
+                         [](const auto& info) { return std::string(Name(info.param)); });
+
+TEST_P(PresentGlOffscreen, ShowsAllOfAPictureLargerThanTheWindow) {
+    // A fit window made smaller than the game: 240 x 200 shown 120 x 100,
+    // each window pixel the mean of a 2 x 2 block of the game's. The copy
+    // would take only the 120 x 100 the back buffer holds; drawn offscreen,
+    // all of the picture is there.
+    const Layout layout = plat::present::Place(true, 1, 240, 200, kWindowW, kWindowH);
+    ASSERT_TRUE(layout.shown == (Rect{0, 0, 120, 100}));
+    Frame(layout, 240, 200);
+    ASSERT_TRUE(presenter.Texture() != 0);
+    for (int y = 0; y < kWindowH; y += 9)
+        for (int x = 0; x < kWindowW; x += 7) {
+            // Window (x, y) from the top covers game columns 2x, 2x+1 and
+            // rows 2r, 2r+1 from the bottom, r = 99 - y.
+            const int r = kWindowH - 1 - y;
+            unsigned char got[3];
+            Read(x, y, got);
+            for (int c = 0; c < 3; ++c) {
+                double mean = 0;
+                for (int d = 0; d < 4; ++d) {
+                    unsigned char one[3];
+                    PixelColour(2 * x + d % 2, 2 * r + d / 2, one);
+                    mean += one[c] / 4.0;
+                }
+                EXPECT_NEAR(got[c], mean, 1.5) << x << "," << y << " channel " << c;
+            }
+        }
+}
+
+TEST_P(PresentGl, LeavesTheGlStateAsItFoundIt) {
     // A game's state at swap time, every piece the step touches set otherwise.
     GLuint gameTexture = 0;
     glGenTextures(1, &gameTexture);
@@ -277,10 +341,30 @@ TEST_F(PresentGl, LeavesTheGlStateAsItFoundIt) {
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_TEXTURE_MATRIX, texture);
 
-    plat::present::Presenter presenter;
-    for (bool fit : {false, true}) {
-        presenter.Present(plat::present::Place(fit, 2, kGameW, kGameH, kWindowW, kWindowH));
-        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "fit " << fit;
+    // Each call checked on its own: a frame's start and its swap, for a
+    // scale, a fit, and a fit of a new size (the framebuffer remade).
+    struct Step {
+        const char* what;
+        bool fit;
+        int windowW, windowH;
+        bool begin;
+    };
+    const Step steps[] = {
+        {"begin, scale 2", false, kWindowW, kWindowH, true},
+        {"present, scale 2", false, kWindowW, kWindowH, false},
+        {"begin, fit", true, kWindowW, kWindowH, true},
+        {"present, fit", true, kWindowW, kWindowH, false},
+        {"begin, a larger fit", true, 2 * kWindowW, kWindowH, true},
+        {"present, a larger fit", true, 2 * kWindowW, kWindowH, false},
+    };
+    for (const Step& step : steps) {
+        const Layout layout = plat::present::Place(step.fit, 2, step.fit ? 2 * kGameW : kGameW,
+                                                   kGameH, step.windowW, step.windowH);
+        if (step.begin)
+            presenter.BeginFrame(layout);
+        else
+            presenter.Present(layout);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << step.what;
         GLint depths[4];
         glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depths[0]);
         glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depths[1]);
@@ -296,8 +380,8 @@ TEST_F(PresentGl, LeavesTheGlStateAsItFoundIt) {
         EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        EXPECT_EQ(GLuint(bound), gameTexture);
-        EXPECT_NE(presenter.Texture(), gameTexture);
+        EXPECT_EQ(GLuint(bound), gameTexture) << step.what;
+        if (!step.begin) EXPECT_NE(presenter.Texture(), gameTexture);
         glGetIntegerv(GL_VIEWPORT, viewportBefore);
         EXPECT_EQ(viewportBefore[0], 1);
         EXPECT_EQ(viewportBefore[3], 40);
@@ -310,7 +394,7 @@ TEST_F(PresentGl, LeavesTheGlStateAsItFoundIt) {
         EXPECT_EQ(env, GL_MODULATE);
         GLint alignment = 0;
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-        EXPECT_EQ(alignment, 2);
+        EXPECT_EQ(alignment, 2) << step.what;
         glGetFloatv(GL_CURRENT_COLOR, colour);
         EXPECT_FLOAT_EQ(colour[0], 0.25f);
         EXPECT_FLOAT_EQ(colour[2], 0.75f);
@@ -325,10 +409,18 @@ TEST_F(PresentGl, LeavesTheGlStateAsItFoundIt) {
         for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(now[i], texture[i]);
     }
 
-    // The window minimised and a direct layout: nothing drawn, nothing changed.
-    presenter.Present(plat::present::Place(true, 1, kGameW, kGameH, 0, 0));
-    presenter.Present(plat::present::Place(false, 1, kGameW, kGameH, kWindowW, kWindowH));
+    // The window minimised, then a direct layout: nothing drawn, no error,
+    // the window's framebuffer bound.
+    const Layout minimised = plat::present::Place(true, 1, kGameW, kGameH, 0, 0);
+    presenter.BeginFrame(minimised);
+    presenter.Present(minimised);
+    const Layout direct = plat::present::Place(false, 1, kGameW, kGameH, kWindowW, kWindowH);
+    presenter.BeginFrame(direct);
+    EXPECT_FALSE(presenter.DrawingOffscreen());
+    presenter.Present(direct);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glGetIntegerv(kFramebufferBinding, &bound);
+    EXPECT_EQ(bound, 0);
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glMatrixMode(GL_MODELVIEW);
@@ -344,8 +436,6 @@ TEST_F(PresentGl, LeavesTheGlStateAsItFoundIt) {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glDeleteTextures(1, &gameTexture);
-    const GLuint own = presenter.Texture();
-    glDeleteTextures(1, &own);
 }
 
 } // namespace
