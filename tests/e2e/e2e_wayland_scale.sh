@@ -3,7 +3,9 @@
 # --scale=2): the window is made with a buffer at the output's scale, so the
 # compositor shows the game's pixels as 2 x 2 blocks, sharp, with no option;
 # the window is 1600 x 1200 on the screen, and the clicks land where the
-# player points.
+# player points. Then fullscreen with --scale fit on the same output: the
+# output's own mode, the picture fitted into its 2100 x 1600 pixels between
+# black bars, sharp enough to read, and the clicks landing.
 set -uo pipefail
 tarvel=$1
 game_dir=$2
@@ -89,3 +91,33 @@ echo "ok: the items hover and start where the player points"
 e2e_term_within "the game at scale 2" 5000
 [ -s "$E2E_GAME_ERR" ] && e2e_fail "stderr not empty: $(cat "$E2E_GAME_ERR")"
 echo "ok: ended by SIGTERM with 0, nothing on stderr"
+
+# Fullscreen on the scale 2 output with --scale fit: weston's output window
+# (2100 x 1600 pixels at the Xvfb's corner) is the screen. 800 x 600 fitted
+# into it is 2100 x 1575, 2.625 pixels a game pixel, from row 12. The
+# fullscreen window's corner is the desktop's, so the game's pointer counts
+# from the picture's corner, in game pixels.
+folder=$(e2e_game_folder wayland-full "800 600 200 24 1" "$game_dir")
+e2e_start_game "$game" "$folder" --scale fit
+fpoint() { xdotool mousemove $((($1 * 2625 + 500) / 1000)) $((12 + ($2 * 2625 + 500) / 1000)); }
+farea() {
+    e2e_wait_area "$1" $(($2 * 2625 / 1000)) $((12 + $3 * 2625 / 1000)) $(($4 * 2625 / 1000)) \
+        $(($5 * 2625 / 1000)) "$6"
+}
+fpoint 300 356
+farea "fullscreen: scene 3 preview (item 3 hovered)" 465 93 180 360 "$want_scene3"
+e2e_screenshot "$shot"
+for bar in "1000 0" "1000 11" "1000 1588" "1000 1599"; do
+    [ "$(e2e_pixel "$shot" $bar)" = "0 0 0" ] || e2e_fail "fullscreen: ($bar) is $(e2e_pixel "$shot" $bar), not the black bar"
+done
+[ "$(e2e_pixel "$shot" 1000 13)" != "0 0 0" ] && [ "$(e2e_pixel "$shot" 1000 1586)" != "0 0 0" ] ||
+    e2e_fail "fullscreen: the picture doesn't reach rows 13 and 1586"
+echo "ok: fullscreen with --scale fit fills the scale 2 output's 2100 pixels, black bars of 12 rows"
+fpoint 300 316
+sleep 0.2
+e2e_press
+farea "fullscreen: the level after a click on the top item" 560 20 220 380 "$want_level"
+echo "ok: fullscreen at a fitted scale, the items hover and start where the player points"
+e2e_term_within "the fullscreen game at scale 2" 5000
+[ -s "$E2E_GAME_ERR" ] && e2e_fail "fullscreen: stderr not empty: $(cat "$E2E_GAME_ERR")"
+echo "ok: the fullscreen game ended by SIGTERM with 0, nothing on stderr"
