@@ -49,4 +49,10 @@ if(TARVEL_WINE AND TARGET tarvel-xclose AND TARGET tarvel-replay)
     set_tests_properties(wine_sound PROPERTIES
         ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
         LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix)
+    add_test(NAME wine_dpi
+        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/wine_dpi.sh
+            ${TARVEL_WIN64_DIR}/tarvel-dpi-check.exe)
+    set_tests_properties(wine_dpi PROPERTIES
+        ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
+        LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix)
 endif()

@@ -47,6 +47,10 @@ set_target_properties(tarvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARVEL_GAME_D
 add_executable(tarvel-sound-check tests/win32/sound_check.cpp)
 target_link_libraries(tarvel-sound-check PRIVATE tarvel_core platform_win32)
 target_link_options(tarvel-sound-check PRIVATE -static -static-libgcc -static-libstdc++)
+# The move to a monitor of another scale (tests/e2e/wine_dpi.sh), likewise.
+add_executable(tarvel-dpi-check tests/win32/dpi_check.cpp)
+target_link_libraries(tarvel-dpi-check PRIVATE tarvel_core platform_win32)
+target_link_options(tarvel-dpi-check PRIVATE -static -static-libgcc -static-libstdc++)
 
 # The game folder: tarvel.exe, options.txt and Data/.
 add_custom_command(OUTPUT ${TARVEL_GAME_DIR}/options.txt

@@ -381,7 +381,9 @@ TEST_P(PresentGl, LeavesTheGlStateAsItFoundIt) {
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         EXPECT_EQ(GLuint(bound), gameTexture) << step.what;
-        if (!step.begin) EXPECT_NE(presenter.Texture(), gameTexture);
+        if (!step.begin) {
+            EXPECT_NE(presenter.Texture(), gameTexture);
+        }
         glGetIntegerv(GL_VIEWPORT, viewportBefore);
         EXPECT_EQ(viewportBefore[0], 1);
         EXPECT_EQ(viewportBefore[3], 40);
