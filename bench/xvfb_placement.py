@@ -38,7 +38,7 @@ def samples(data, clear_at):
         fields = line.split()
         if len(fields) < 5:
             continue
-        if fields[2] == "swrast_dri.so" and int(fields[-1], 16) == clear_at:
+        if fields[2] == "swrast_dri.so" and fields[-1] == "0x%016x" % clear_at:
             clear += int(fields[1])
         if fields[2] == "[JIT]":
             generated += int(fields[1])
