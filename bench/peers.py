@@ -37,10 +37,11 @@ PHASES = ["LogoSlide", "OpeningStatic", "MenuPage", "MenuHoverBurst",
 NOISE = {"OpeningStatic", "MenuHoverBurst"}
 
 
-def start_xvfb():
+def start_xvfb(extra=()):
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp"] + list(extra), pass_fds=(write,),
+                            stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
     while not number.endswith(b"\n"):

@@ -9,9 +9,17 @@ game's and the peer's median frame and their ratio, so that a bimodal run
 jumps.
 
     bench/windowed_runs.py build [--runs 10] [--rounds 3] [--frames 200]
-                           [--phase MenuPage] [--threads N]
+                           [--phase MenuPage] [--threads N] [--no-shm]
 
 --threads sets LP_NUM_THREADS for both (unset: llvmpipe's default).
+--no-shm starts Xvfb without its MIT-SHM extension, so that Mesa's software
+GLX presents with XPutImage from a private back buffer instead of rendering
+into a segment shared with the server. With the shared segment, what the
+first writes of each frame to the back buffer cost depends on whether the
+writing thread runs on a core that shares a cache with the server's, which
+the scheduler (here the host's too) decides per process; without it the
+placement no longer matters (docs/performance.md, "Windowed runs: where the
+rasteriser runs against the X server").
 """
 import argparse
 import os
@@ -33,10 +41,11 @@ def main():
     parser.add_argument("--frames", type=int, default=200)
     parser.add_argument("--phase", default="MenuPage")
     parser.add_argument("--threads")
+    parser.add_argument("--no-shm", action="store_true")
     args = parser.parse_args()
     bench = os.path.join(os.path.abspath(args.build), "bench")
     env = dict(os.environ)
-    xvfb, env["DISPLAY"] = start_xvfb()
+    xvfb, env["DISPLAY"] = start_xvfb(["-extension", "MIT-SHM"] if args.no_shm else [])
     env["SDL_VIDEODRIVER"] = "x11"
     env["SDL_AUDIODRIVER"] = "dummy"
     if args.threads is not None:
