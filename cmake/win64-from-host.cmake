@@ -42,17 +42,15 @@ if(TARVEL_WINE AND TARGET tarvel-xclose AND TARGET tarvel-replay)
     set_tests_properties(wine_e2e PROPERTIES
         ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;XCLOSE=$<TARGET_FILE:tarvel-xclose>;REPLAY=$<TARGET_FILE:tarvel-replay>;TARVEL_VERSION=${PROJECT_VERSION}"
         LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix)
-    # One Wine prefix for both: they take turns.
-    add_test(NAME wine_sound
-        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/wine_sound.sh
-            ${TARVEL_WIN64_DIR}/tarvel-sound-check.exe)
-    set_tests_properties(wine_sound PROPERTIES
-        ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
-        LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix)
-    add_test(NAME wine_dpi
-        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/wine_dpi.sh
-            ${TARVEL_WIN64_DIR}/tarvel-dpi-check.exe)
-    set_tests_properties(wine_dpi PROPERTIES
-        ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
-        LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix)
+    # The Win32 backend's own checks, console programs beside the game folder
+    # (tests/win32/): the sound stream, the move to a monitor of another
+    # scale. One Wine prefix for all: they take turns.
+    foreach(check sound dpi)
+        add_test(NAME wine_${check}
+            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/wine_${check}.sh
+                ${TARVEL_WIN64_DIR}/tarvel-${check}-check.exe)
+        set_tests_properties(wine_${check} PROPERTIES
+            ENVIRONMENT "WINE=${TARVEL_WINE};WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
+            LABELS "e2e;wine" TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_prefix)
+    endforeach()
 endif()

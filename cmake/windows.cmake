@@ -42,15 +42,14 @@ target_link_libraries(tarvel PRIVATE tarvel_core platform_win32)
 target_link_options(tarvel PRIVATE -static -static-libgcc -static-libstdc++ -s)
 set_target_properties(tarvel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TARVEL_GAME_DIR})
 
-# The sound stream's check under Wine (tests/e2e/wine_sound.sh): a console
-# program beside the game folder, never in the zip.
-add_executable(tarvel-sound-check tests/win32/sound_check.cpp)
-target_link_libraries(tarvel-sound-check PRIVATE tarvel_core platform_win32)
-target_link_options(tarvel-sound-check PRIVATE -static -static-libgcc -static-libstdc++)
-# The move to a monitor of another scale (tests/e2e/wine_dpi.sh), likewise.
-add_executable(tarvel-dpi-check tests/win32/dpi_check.cpp)
-target_link_libraries(tarvel-dpi-check PRIVATE tarvel_core platform_win32)
-target_link_options(tarvel-dpi-check PRIVATE -static -static-libgcc -static-libstdc++)
+# The Win32 backend's checks under Wine (tests/e2e/wine_sound.sh, the sound
+# stream; tests/e2e/wine_dpi.sh, the move to a monitor of another scale):
+# console programs beside the game folder, never in the zip.
+foreach(check sound dpi)
+    add_executable(tarvel-${check}-check tests/win32/${check}_check.cpp)
+    target_link_libraries(tarvel-${check}-check PRIVATE tarvel_core platform_win32)
+    target_link_options(tarvel-${check}-check PRIVATE -static -static-libgcc -static-libstdc++)
+endforeach()
 
 # The game folder: tarvel.exe, options.txt and Data/.
 add_custom_command(OUTPUT ${TARVEL_GAME_DIR}/options.txt
