@@ -90,7 +90,8 @@ struct Primitive {
     std::vector<Vertex> vertices;
 };
 
-constexpr size_t kMaxBatch = 6 * 1024; // vertices
+constexpr size_t kMaxBatch = 6 * 1024;   // vertices
+constexpr GLsizei kMaxCopiedSide = 2048; // texels
 constexpr size_t kMaxHeldPushes = 16;
 
 struct Settings {
@@ -109,6 +110,22 @@ struct Settings {
 // or reads a matrix.
 struct Pen {
     GLfloat at[3] = {0, 0, 0};
+};
+
+// The level-0 texels of a texture uploaded through the layer, four bytes
+// each (alpha 255 where the texture has none), for the one pass of a mask
+// and its image.
+struct TextureCopy {
+    GLsizei width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// A mask pass (GL_DST_COLOR, GL_ZERO) held back, with the settings it was
+// batched under, until the next batch shows whether it is the mask's image.
+struct HeldMask {
+    bool on = false;
+    Batch batch;
+    Settings settings;
 };
 
 struct State {
@@ -144,6 +161,15 @@ struct State {
     // with nothing drawn between them are no call (the emulation resets its
     // vertex set-up at each enable). Known only once set through the layer.
     Settings wanted, given;
+    // Textures: the texels and parameters set through the layer, and the
+    // textures made for pairs of a mask and its image (0: not to be made
+    // one pass).
+    std::map<GLuint, TextureCopy> copies;
+    std::map<GLuint, std::map<GLenum, GLint>> parameters;
+    std::map<std::pair<GLuint, GLuint>, GLuint> joined;
+    HeldMask held;
+    int alphaBits = -1; // the framebuffer's, asked once
+    int joinedPairs = 0;
 };
 
 // The layer's state, made on first use and never destroyed: the game's own
@@ -206,9 +232,8 @@ void ApplySettings() {
     }
 }
 
-// The batch drawn, with the settings the game asked for.
-void DrawBatch() {
-    Batch& b = S().batch;
+// The vertices drawn, with the settings the game asked for.
+void DrawVertices(Batch& b) {
     if (!b.vertices.empty()) {
         ApplySettings();
         const size_t n = b.vertices.size();
@@ -228,6 +253,199 @@ void DrawBatch() {
         b.vertices.clear();
     }
     b.mode = 0;
+}
+
+bool On(const Settings& settings, GLenum cap) {
+    const auto found = settings.enabled.find(cap);
+    return found != settings.enabled.end() && found->second;
+}
+
+bool SameEnables(const Settings& a, const Settings& b) {
+    for (const auto& entry : a.enabled)
+        if (On(b, entry.first) != entry.second) return false;
+    for (const auto& entry : b.enabled)
+        if (On(a, entry.first) != entry.second) return false;
+    return true;
+}
+
+bool White(const Batch& b) {
+    for (const Vertex& v : b.vertices)
+        if (v.r != 1 || v.g != 1 || v.b != 1 || v.a != 1) return false;
+    return true;
+}
+
+// A textured, white, blended batch with nothing on that would treat a mask
+// pass and its image pass differently from one pass of the two: no
+// lighting, fog, alpha, depth or stencil test.
+bool PlainBlend(const Batch& b, const Settings& settings, GLenum source, GLenum destination) {
+    if (b.mode != GL_TRIANGLES || !settings.blendSet || settings.blend[0] != source ||
+        settings.blend[1] != destination || !settings.textureSet || !On(settings, GL_BLEND) ||
+        !On(settings, GL_TEXTURE_2D))
+        return false;
+    for (const GLenum cap : {GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST})
+        if (On(settings, cap)) return false;
+    return White(b);
+}
+
+bool MaskPass(const Batch& b, const Settings& settings) {
+    return PlainBlend(b, settings, GL_DST_COLOR, GL_ZERO) && S().copies.count(settings.texture);
+}
+
+// The image pass of the held mask: added (GL_ONE, GL_ONE) over the same
+// vertices and texture coordinates with the same enables.
+bool ImagePassOfHeld(const Batch& b) {
+    const HeldMask& held = S().held;
+    if (!PlainBlend(b, S().wanted, GL_ONE, GL_ONE) || !SameEnables(held.settings, S().wanted) ||
+        b.vertices.size() != held.batch.vertices.size())
+        return false;
+    for (size_t i = 0; i < b.vertices.size(); ++i) {
+        const Vertex &v = b.vertices[i], &w = held.batch.vertices[i];
+        if (v.x != w.x || v.y != w.y || v.z != w.z || v.s != w.s || v.t != w.t) return false;
+    }
+    return true;
+}
+
+GLint Parameter(GLuint texture, GLenum name, GLint otherwise) {
+    const auto found = S().parameters.find(texture);
+    if (found == S().parameters.end()) return otherwise;
+    const auto value = found->second.find(name);
+    return value == found->second.end() ? otherwise : value->second;
+}
+
+// The texture that draws a mask and its image in one pass: the image's
+// colour with the mask as its alpha, blended GL_ONE, GL_SRC_ALPHA, which
+// is the mask multiplied in and the image added: for a grey mask (red,
+// green and blue equal in every texel), the same size, both nearest
+// filtered, the same wrapping, and a framebuffer without alpha (whose alpha
+// the one pass would leave otherwise). 0 when the pair can't be one pass.
+GLuint JoinedTexture(GLuint mask, GLuint image) {
+    const auto key = std::make_pair(mask, image);
+    const auto known = S().joined.find(key);
+    if (known != S().joined.end()) return known->second;
+    GLuint joined = 0;
+    const auto m = S().copies.find(mask), i = S().copies.find(image);
+    if (S().alphaBits < 0) {
+        GLint bits = 0;
+        ::glGetIntegerv(GL_ALPHA_BITS, &bits);
+        S().alphaBits = bits;
+    }
+    bool fits = S().alphaBits == 0 && m != S().copies.end() && i != S().copies.end() &&
+                m->second.width == i->second.width && m->second.height == i->second.height;
+    for (const GLenum name : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) {
+        fits = fits && Parameter(mask, name, 0) == GL_NEAREST &&
+               Parameter(image, name, 0) == GL_NEAREST;
+    }
+    for (const GLenum name : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+        fits = fits && Parameter(mask, name, GL_REPEAT) == Parameter(image, name, GL_REPEAT);
+    std::vector<uint8_t> texels;
+    if (fits) {
+        const std::vector<uint8_t>&mt = m->second.rgba, &it = i->second.rgba;
+        texels.resize(it.size());
+        for (size_t k = 0; fits && k < mt.size(); k += 4) {
+            fits = mt[k] == mt[k + 1] && mt[k] == mt[k + 2];
+            texels[k] = it[k];
+            texels[k + 1] = it[k + 1];
+            texels[k + 2] = it[k + 2];
+            texels[k + 3] = mt[k];
+        }
+    }
+    if (fits) {
+        ::glGenTextures(1, &joined);
+        ::glBindTexture(GL_TEXTURE_2D, joined);
+        ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
+                          Parameter(image, GL_TEXTURE_WRAP_S, GL_REPEAT));
+        ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
+                          Parameter(image, GL_TEXTURE_WRAP_T, GL_REPEAT));
+        GLint alignment = 4;
+        ::glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        ::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        ::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, i->second.width, i->second.height, 0, GL_RGBA,
+                       GL_UNSIGNED_BYTE, texels.data());
+        ::glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        // GL's binding back to the one the layer gave it.
+        const Settings& given = S().given;
+        ::glBindTexture(GL_TEXTURE_2D, given.textureSet ? given.texture : 0);
+    }
+    S().joined[key] = joined;
+    return joined;
+}
+
+// Forgets what the layer made from a texture whose texels or parameters
+// change or that goes away.
+void ForgetJoined(GLuint texture) {
+    for (auto it = S().joined.begin(); it != S().joined.end();) {
+        if (it->first.first == texture || it->first.second == texture) {
+            if (it->second != 0) {
+                ::glDeleteTextures(1, &it->second);
+                // A deleted texture that was bound leaves 0 bound.
+                if (S().given.textureSet && S().given.texture == it->second) S().given.texture = 0;
+            }
+            it = S().joined.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// The texture the game has bound to GL_TEXTURE_2D.
+GLuint Bound() {
+    return S().wanted.textureSet ? S().wanted.texture : 0;
+}
+
+void DrawHeld() {
+    HeldMask& held = S().held;
+    if (!held.on) return;
+    held.on = false;
+    std::swap(S().wanted, held.settings);
+    DrawVertices(held.batch);
+    std::swap(S().wanted, held.settings);
+}
+
+// The batch ended. A mask pass waits for the next batch when only the
+// settings of the batches to come change (an enable, the blend function,
+// the bound texture: nothing reaches GL); if that batch is the mask's
+// image, the two are one draw. Anything else draws the held mask first.
+void EndBatch(bool settingsOnly) {
+    Batch& b = S().batch;
+    HeldMask& held = S().held;
+    if (!b.vertices.empty()) {
+        GLuint joined = 0;
+        if (held.on && ImagePassOfHeld(b) &&
+            (joined = JoinedTexture(held.settings.texture, S().wanted.texture)) != 0) {
+            held.on = false;
+            Settings& wanted = S().wanted;
+            const GLuint texture = wanted.texture;
+            const GLenum blend[2] = {wanted.blend[0], wanted.blend[1]};
+            wanted.texture = joined;
+            wanted.blend[0] = GL_ONE;
+            wanted.blend[1] = GL_SRC_ALPHA;
+            DrawVertices(b);
+            wanted.texture = texture;
+            wanted.blend[0] = blend[0];
+            wanted.blend[1] = blend[1];
+            ++S().joinedPairs;
+        } else {
+            DrawHeld();
+            if (settingsOnly && MaskPass(b, S().wanted)) {
+                held.batch.vertices.swap(b.vertices);
+                held.batch.mode = b.mode;
+                held.settings = S().wanted;
+                held.on = true;
+                b.vertices.clear();
+            } else {
+                DrawVertices(b);
+            }
+        }
+    }
+    if (!settingsOnly) DrawHeld();
+    b.mode = 0;
+}
+
+// The batch drawn, and any mask held back, before a call that reaches GL.
+void DrawBatch() {
+    EndBatch(false);
 }
 
 // The batches' arrays disabled, and GL given the current colour and texture
@@ -292,7 +510,7 @@ void AddPrimitive() {
     Batch& b = S().batch;
     const GLenum mode = BatchModeOf(p.mode);
     if (b.mode != 0 && (b.mode != mode || b.vertices.size() + p.vertices.size() * 2 > kMaxBatch))
-        DrawBatch();
+        EndBatch(true);
     if (b.vertices.empty()) b.mode = mode;
     // The translation the layer holds moves the primitive.
     const Pen& pen = S().pen;
@@ -686,6 +904,8 @@ GLint Build2DMipmaps(GLenum target, GLint components, GLint width, GLint height,
         std::memcpy(level.data() + size_t(y) * row,
                     static_cast<const uint8_t*>(data) + size_t(y) * stride, row);
     Settle();
+    ForgetJoined(Bound());
+    S().copies.erase(Bound());
     ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     int w = width, h = height;
     for (GLint index = 0;; ++index) {
@@ -905,7 +1125,7 @@ void BindTexture(GLenum target, GLuint texture) {
         return ::glBindTexture(target, texture);
     }
     if (wanted.textureSet && wanted.texture == texture) return;
-    DrawBatch();
+    EndBatch(true);
     wanted.texture = texture;
     wanted.textureSet = true;
 }
@@ -915,7 +1135,7 @@ namespace {
 void Want(GLenum cap, bool on) {
     const auto known = S().wanted.enabled.find(cap);
     if (known != S().wanted.enabled.end() && known->second == on) return;
-    DrawBatch();
+    EndBatch(true);
     S().wanted.enabled[cap] = on;
 }
 
@@ -933,7 +1153,7 @@ void BlendFunc(GLenum source, GLenum destination) {
     if (!Record(Make(Op::BlendFunc, source, destination))) return;
     Settings& wanted = S().wanted;
     if (wanted.blendSet && wanted.blend[0] == source && wanted.blend[1] == destination) return;
-    DrawBatch();
+    EndBatch(true);
     wanted.blend[0] = source;
     wanted.blend[1] = destination;
     wanted.blendSet = true;
@@ -980,6 +1200,10 @@ void PointSize(GLfloat size) {
 
 void TexParameteri(GLenum target, GLenum name, GLint value) {
     Settle();
+    if (target == GL_TEXTURE_2D) {
+        ForgetJoined(Bound());
+        S().parameters[Bound()][name] = value;
+    }
     ::glTexParameteri(target, name, value);
 }
 
@@ -987,10 +1211,46 @@ void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsiz
                 GLint border, GLenum format, GLenum type, const void* data) {
     Settle();
     ::glTexImage2D(target, level, internal, width, height, border, format, type, data);
+    if (target != GL_TEXTURE_2D) return;
+    const GLuint texture = Bound();
+    ForgetJoined(texture);
+    if (level != 0) return; // the level 0 copy stands for the texture as drawn with GL_NEAREST
+    S().copies.erase(texture);
+    const int components = ComponentsOfFormat(format);
+    const bool hasAlpha = internal == GL_RGBA || internal == 4;
+    if (!data || type != GL_UNSIGNED_BYTE || (components != 3 && components != 4) ||
+        (format != GL_RGB && format != GL_RGBA) ||
+        !(hasAlpha || internal == GL_RGB || internal == 3) || width <= 0 || height <= 0 ||
+        width > kMaxCopiedSide || height > kMaxCopiedSide || border != 0)
+        return;
+    GLint alignment = 4;
+    ::glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    if (alignment < 1) alignment = 1;
+    const size_t row = size_t(width) * size_t(components);
+    const size_t stride = (row + size_t(alignment) - 1) / size_t(alignment) * size_t(alignment);
+    TextureCopy& copy = S().copies[texture];
+    copy.width = width;
+    copy.height = height;
+    copy.rgba.resize(size_t(width) * size_t(height) * 4);
+    const auto* from = static_cast<const uint8_t*>(data);
+    for (GLsizei y = 0; y < height; ++y)
+        for (GLsizei x = 0; x < width; ++x) {
+            const uint8_t* texel = from + size_t(y) * stride + size_t(x) * size_t(components);
+            uint8_t* to = &copy.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            to[0] = texel[0];
+            to[1] = texel[1];
+            to[2] = texel[2];
+            to[3] = components == 4 && hasAlpha ? texel[3] : 255;
+        }
 }
 
 void DeleteTextures(GLsizei n, const GLuint* textures) {
     Settle();
+    for (GLsizei i = 0; textures && i < n; ++i) {
+        ForgetJoined(textures[i]);
+        S().copies.erase(textures[i]);
+        S().parameters.erase(textures[i]);
+    }
     // A deleted texture that was bound leaves 0 bound.
     for (GLsizei i = 0; textures && i < n; ++i)
         for (Settings* settings : {&S().wanted, &S().given})
@@ -1031,6 +1291,10 @@ int Draws() {
 
 int PartlyColoredPrimitives() {
     return S().partlyColored;
+}
+
+int JoinedPairs() {
+    return S().joinedPairs;
 }
 
 void Reset() {

@@ -40,6 +40,21 @@
 //     and pops are held by the layer and added to the vertices, and GL's
 //     stack is made the same before any other matrix call or read. Other
 //     modes go to GL as they come.
+//   - a mask and its image in one pass: a batch blended GL_DST_COLOR,
+//     GL_ZERO (the mask multiplied in) followed, with only enables, the
+//     blend function or the bound texture set between them, by a batch over
+//     the same vertices and texture coordinates blended GL_ONE, GL_ONE (the
+//     image added) with the same enables is one draw of a texture the layer
+//     makes once for the pair: the image's colour with the mask as alpha,
+//     blended GL_ONE, GL_SRC_ALPHA. Only where that gives the two passes'
+//     pixels: every vertex white (under GL's default texture environment,
+//     GL_MODULATE, which the layer assumes); lighting, fog and the alpha,
+//     depth and stencil tests off; a grey mask (red, green and blue equal in every
+//     texel) of the image's size; both textures uploaded through the layer
+//     at level 0 as unsigned bytes, nearest filtered, wrapped alike; and a
+//     framebuffer without alpha (the page's has none). For this the layer
+//     keeps a copy of the level-0 texels of every RGB or RGBA texture of up
+//     to 2048 x 2048 uploaded through it, four bytes a texel;
 // Doesn't support:
 //   - the attribute groups other than GL_CURRENT_BIT (they are pushed and
 //     popped as empty, and the first push of one says so in one line);
@@ -131,6 +146,8 @@ int Draws();
 // without one since the vertex before it (for the check that the game
 // gives a colour with every vertex or with none).
 int PartlyColoredPrimitives();
+// Mask and image pairs drawn as one pass so far (see above).
+int JoinedPairs();
 // Forgets every list, the attribute stack and the tracked current state (a
 // new context).
 void Reset();

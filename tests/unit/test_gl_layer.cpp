@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -47,20 +48,21 @@ struct Api {
     void (*Disable)(GLenum);
     void (*BlendFunc)(GLenum, GLenum);
     void (*Flush)();
+    void (*BindTexture)(GLenum, GLuint);
 };
 
 const Api kReal = {glGenLists,  glNewList,    glEndList,    glDeleteLists, glIsList,   glCallList,
                    glCallLists, glListBase,   glPushAttrib, glPopAttrib,   glGetError, glBegin,
                    glEnd,       glVertex2i,   glTexCoord2f, glColor3f,     glColor4f,  glColor4fv,
                    glGetFloatv, glTranslated, glPushMatrix, glPopMatrix,   glEnable,   glDisable,
-                   glBlendFunc, glFlush};
+                   glBlendFunc, glFlush,      glBindTexture};
 const Api kLayer = {gll::GenLists,   gll::NewList,   gll::EndList,    gll::DeleteLists,
                     gll::IsList,     gll::CallList,  gll::CallLists,  gll::ListBase,
                     gll::PushAttrib, gll::PopAttrib, gll::GetError,   gll::Begin,
                     gll::End,        gll::Vertex2i,  gll::TexCoord2f, gll::Color3f,
                     gll::Color4f,    gll::Color4fv,  gll::GetFloatv,  gll::Translated,
                     gll::PushMatrix, gll::PopMatrix, gll::Enable,     gll::Disable,
-                    gll::BlendFunc,  gll::Flush};
+                    gll::BlendFunc,  gll::Flush,     gll::BindTexture};
 
 // A 10 x 10 quad at the pen, in the current colour.
 void Quad(const Api& gl) {
@@ -630,6 +632,108 @@ TEST_F(GlLayerTest, APrimitiveIsFlaggedWhenAColourInsideMissesAVertex) {
     ASSERT_EQ(plat::script::FailureReports().size(), reports + 1);
     EXPECT_NE(plat::script::FailureReports().back().find("glBegin"), std::string::npos);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A texture uploaded through the layer (so the layer holds its texels),
+// nearest filtered, 64 x 64, each texel given by `texel(x, y)` as RGB.
+GLuint LayerTexture(const std::function<std::array<uint8_t, 3>(int, int)>& texel,
+                    GLenum filter = GL_NEAREST) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (const uint8_t c : texel(x, y)) pixels.push_back(c);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    gll::BindTexture(GL_TEXTURE_2D, texture);
+    gll::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    gll::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter));
+    gll::TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return texture;
+}
+
+// A 64 x 64 textured quad at (x, y), its texture 1:1.
+void TexturedQuad(const Api& gl, int x, int y) {
+    const int corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    gl.Begin(GL_QUADS);
+    for (const auto& c : corners) {
+        gl.TexCoord2f(GLfloat(c[0]), GLfloat(c[1]));
+        gl.Vertex2i(x + 64 * c[0], y + 64 * c[1]);
+    }
+    gl.End();
+}
+
+// A mask multiplied in and its image added over the same quad, as the game
+// draws its sprites, over a picture of every shade: one draw where the mask
+// is grey and the pair alike in all else, two where not, and GL's pixels
+// either way (the one pass rounds the blend once: it must round it as the
+// two do).
+TEST_F(GlLayerTest, AMaskAndItsImageAreOnePassWithGlsPixels) {
+    GLint alphaBits = -1;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    const auto picture = LayerTexture([](int x, int y) {
+        return std::array<uint8_t, 3>{uint8_t(x * 4 + y / 16), uint8_t(y * 4 + x / 16),
+                                      uint8_t(255 - x * 4)};
+    });
+    // Every shade of grey from black to white, in a 16 x 16 grid of 4 x 4
+    // blocks; the image black where the mask is white, as the game's are.
+    const auto shade = [](int x, int y) { return uint8_t(y / 4 * 16 + x / 4); };
+    const auto mask = LayerTexture([&](int x, int y) {
+        const uint8_t v = shade(x, y);
+        return std::array<uint8_t, 3>{v, v, v};
+    });
+    const auto image = LayerTexture([&](int x, int y) {
+        if (shade(x, y) == 255) return std::array<uint8_t, 3>{0, 0, 0};
+        return std::array<uint8_t, 3>{uint8_t(x * 3 + y), uint8_t(255 - y * 2), uint8_t(x * y)};
+    });
+    const auto notGrey = LayerTexture([&](int x, int y) {
+        return std::array<uint8_t, 3>{shade(x, y), uint8_t(255 - shade(x, y)), shade(x, y)};
+    });
+    const auto linear = LayerTexture(
+        [&](int x, int y) {
+            return std::array<uint8_t, 3>{shade(x, y), shade(x, y), shade(x, y)};
+        },
+        GL_LINEAR);
+    struct Case {
+        const char* what;
+        GLuint mask;
+        GLfloat colour[4];
+        int imageShift; // the image pass moved right by this many pixels
+        bool onePass;
+    };
+    const Case cases[] = {
+        {"a grey mask and its image", mask, {1, 1, 1, 1}, 0, true},
+        {"a mask that is not grey", notGrey, {1, 1, 1, 1}, 0, false},
+        {"a linearly filtered mask", linear, {1, 1, 1, 1}, 0, false},
+        {"a colour that is not white", mask, {1, 0.5f, 1, 1}, 0, false},
+        {"the image a pixel aside", mask, {1, 1, 1, 1}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto scene = [&](const Api& gl) {
+            gl.Enable(GL_TEXTURE_2D);
+            gl.BindTexture(GL_TEXTURE_2D, picture);
+            TexturedQuad(gl, 100, 100);
+            gl.Color4fv(c.colour);
+            gl.Enable(GL_BLEND);
+            gl.BlendFunc(GL_DST_COLOR, GL_ZERO);
+            gl.BindTexture(GL_TEXTURE_2D, c.mask);
+            TexturedQuad(gl, 100, 100);
+            gl.BlendFunc(GL_ONE, GL_ONE);
+            gl.BindTexture(GL_TEXTURE_2D, image);
+            TexturedQuad(gl, 100 + c.imageShift, 100);
+            gl.Disable(GL_BLEND);
+            gl.Disable(GL_TEXTURE_2D);
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+        };
+        const int draws = gll::Draws(), joined = gll::JoinedPairs();
+        ExpectSamePixels(scene);
+        const bool onePass = c.onePass && alphaBits == 0;
+        EXPECT_EQ(gll::JoinedPairs() - joined, onePass ? 1 : 0);
+        EXPECT_EQ(gll::Draws() - draws, onePass ? 2 : 3);
+    }
+    EXPECT_EQ(alphaBits, 0) << "a framebuffer with alpha: the pair was never one pass here";
+    const GLuint textures[] = {picture, mask, image, notGrey, linear};
+    gll::DeleteTextures(5, textures);
 }
 
 } // namespace
