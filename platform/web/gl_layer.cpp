@@ -170,6 +170,9 @@ struct State {
     HeldMask held;
     int alphaBits = -1; // the framebuffer's, asked once
     int joinedPairs = 0;
+    // The texture environment is GL's default (GL_MODULATE), which the one
+    // pass of a mask and its image assumes.
+    bool modulate = true;
 };
 
 // The layer's state, made on first use and never destroyed: the game's own
@@ -288,7 +291,8 @@ bool PlainBlend(const Batch& b, const Settings& settings, GLenum source, GLenum 
 }
 
 bool MaskPass(const Batch& b, const Settings& settings) {
-    return PlainBlend(b, settings, GL_DST_COLOR, GL_ZERO) && S().copies.count(settings.texture);
+    return S().modulate && PlainBlend(b, settings, GL_DST_COLOR, GL_ZERO) &&
+           S().copies.count(settings.texture);
 }
 
 // The image pass of the held mask: added (GL_ONE, GL_ONE) over the same
@@ -387,6 +391,12 @@ void ForgetJoined(GLuint texture) {
             ++it;
         }
     }
+}
+
+// The layer's copy of a texture's texels dropped, and what it made of them.
+void ForgetTexels(GLuint texture) {
+    ForgetJoined(texture);
+    S().copies.erase(texture);
 }
 
 // The texture the game has bound to GL_TEXTURE_2D.
@@ -1242,6 +1252,47 @@ void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsiz
             to[2] = texel[2];
             to[3] = components == 4 && hasAlpha ? texel[3] : 255;
         }
+}
+
+// Texels changed another way than a whole level 0: the layer's copy of the
+// bound texture no longer stands for it.
+void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                   GLenum format, GLenum type, const void* data) {
+    Settle();
+    if (target == GL_TEXTURE_2D) ForgetTexels(Bound());
+    ::glTexSubImage2D(target, level, x, y, width, height, format, type, data);
+}
+
+void CopyTexImage2D(GLenum target, GLint level, GLenum internal, GLint x, GLint y, GLsizei width,
+                    GLsizei height, GLint border) {
+    Settle();
+    if (target == GL_TEXTURE_2D) ForgetTexels(Bound());
+    ::glCopyTexImage2D(target, level, internal, x, y, width, height, border);
+}
+
+void CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                       GLsizei width, GLsizei height) {
+    Settle();
+    if (target == GL_TEXTURE_2D) ForgetTexels(Bound());
+    ::glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+}
+
+void TexEnvi(GLenum target, GLenum name, GLint value) {
+    Settle();
+    if (target == GL_TEXTURE_ENV && name == GL_TEXTURE_ENV_MODE) {
+        DrawHeld();
+        S().modulate = value == GL_MODULATE;
+    }
+    ::glTexEnvi(target, name, value);
+}
+
+void TexEnvf(GLenum target, GLenum name, GLfloat value) {
+    Settle();
+    if (target == GL_TEXTURE_ENV && name == GL_TEXTURE_ENV_MODE) {
+        DrawHeld();
+        S().modulate = GLint(value) == GL_MODULATE;
+    }
+    ::glTexEnvf(target, name, value);
 }
 
 void DeleteTextures(GLsizei n, const GLuint* textures) {

@@ -132,6 +132,14 @@ void PointSize(GLfloat size);
 void TexParameteri(GLenum target, GLenum name, GLint value);
 void TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
                 GLint border, GLenum format, GLenum type, const void* data);
+void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                   GLenum format, GLenum type, const void* data);
+void CopyTexImage2D(GLenum target, GLint level, GLenum internal, GLint x, GLint y, GLsizei width,
+                    GLsizei height, GLint border);
+void CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                       GLsizei width, GLsizei height);
+void TexEnvi(GLenum target, GLenum name, GLint value);
+void TexEnvf(GLenum target, GLenum name, GLfloat value);
 void DeleteTextures(GLsizei n, const GLuint* textures);
 void GetIntegerv(GLenum name, GLint* values);
 void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,

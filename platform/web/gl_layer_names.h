@@ -48,6 +48,11 @@
 #define glPointSize gll::PointSize
 #define glTexParameteri gll::TexParameteri
 #define glTexImage2D gll::TexImage2D
+#define glTexSubImage2D gll::TexSubImage2D
+#define glCopyTexImage2D gll::CopyTexImage2D
+#define glCopyTexSubImage2D gll::CopyTexSubImage2D
+#define glTexEnvi gll::TexEnvi
+#define glTexEnvf gll::TexEnvf
 #define glDeleteTextures gll::DeleteTextures
 #define glGetIntegerv gll::GetIntegerv
 #define glReadPixels gll::ReadPixels

@@ -736,4 +736,75 @@ TEST_F(GlLayerTest, AMaskAndItsImageAreOnePassWithGlsPixels) {
     gll::DeleteTextures(5, textures);
 }
 
+// The one pass stands only for the textures as they are: texels changed
+// another way than a whole level 0, or a texture environment other than
+// GL_MODULATE, and the pair is drawn in its two passes, with GL's pixels.
+TEST_F(GlLayerTest, AMaskAndItsImageChangedAreTwoPassesAgain) {
+    const auto grey = [](int x, int y) {
+        const uint8_t v = uint8_t((x + y) * 2);
+        return std::array<uint8_t, 3>{v, v, v};
+    };
+    const auto mask = LayerTexture(grey);
+    const auto image = LayerTexture([](int x, int y) {
+        return std::array<uint8_t, 3>{uint8_t(x * 3), uint8_t(y * 3), 90};
+    });
+    const auto scene = [&](const Api& gl) {
+        gl.Enable(GL_TEXTURE_2D);
+        gl.Color4f(1, 1, 1, 1);
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_DST_COLOR, GL_ZERO);
+        gl.BindTexture(GL_TEXTURE_2D, mask);
+        TexturedQuad(gl, 100, 100);
+        gl.BlendFunc(GL_ONE, GL_ONE);
+        gl.BindTexture(GL_TEXTURE_2D, image);
+        TexturedQuad(gl, 100, 100);
+        gl.Disable(GL_BLEND);
+        gl.Disable(GL_TEXTURE_2D);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+    };
+    int joined = gll::JoinedPairs();
+    ExpectSamePixels(scene);
+    GLint alphaBits = -1;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    if (alphaBits != 0) GTEST_SKIP() << "a framebuffer with alpha: never one pass";
+    ASSERT_EQ(gll::JoinedPairs() - joined, 1) << "the pair as it comes is one pass";
+
+    const struct {
+        const char* what;
+        std::function<void()> change, undo;
+    } changes[] = {
+        {"the image's texels changed in part",
+         [&] {
+             const std::vector<uint8_t> white(16 * 16 * 3, 255);
+             gll::BindTexture(GL_TEXTURE_2D, image);
+             gll::TexSubImage2D(GL_TEXTURE_2D, 0, 8, 8, 16, 16, GL_RGB, GL_UNSIGNED_BYTE,
+                                white.data());
+             gll::BindTexture(GL_TEXTURE_2D, 0);
+         },
+         [] {}},
+        {"the mask's texels changed in part",
+         [&] {
+             const std::vector<uint8_t> dark(16 * 16 * 3, 20);
+             gll::BindTexture(GL_TEXTURE_2D, mask);
+             gll::TexSubImage2D(GL_TEXTURE_2D, 0, 30, 30, 16, 16, GL_RGB, GL_UNSIGNED_BYTE,
+                                dark.data());
+             gll::BindTexture(GL_TEXTURE_2D, 0);
+         },
+         [] {}},
+        {"the texture environment GL_ADD",
+         [] { gll::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD); },
+         [] { gll::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        joined = gll::JoinedPairs();
+        ExpectSamePixels(scene);
+        EXPECT_EQ(gll::JoinedPairs(), joined);
+        c.undo();
+    }
+    const GLuint textures[] = {mask, image};
+    gll::DeleteTextures(2, textures);
+}
+
 } // namespace
