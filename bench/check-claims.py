@@ -284,7 +284,7 @@ CLAIMS = [
      (69.9, 69.9), "69.9 MiB (12-20 and 01-02)", "cd BUILD/game; /usr/bin/time -f %M ../bench/minimal_start 800 600",
      lambda r: statistics.median(r.peak_kib("minimal", None)) / 1024),
     ("web", "performance.md, web.md: the page's frame rate / the native game's in the level",
-     (0.53, 0.61), "0.61x (12-21, load 80), 0.53-0.58x (01-02, load 29-45)", "tools/bench-web.sh ROUNDS: page / native",
+     (0.64, 0.65), "0.61x (12-21, load 80), 0.53-0.58x (01-02, load 29-45); with the mask and image in one pass 0.64-0.65x (01-02 evening, load 5-16)", "tools/bench-web.sh ROUNDS: page / native",
      lambda r: r.web()),
 ]
 

@@ -59,8 +59,16 @@ locate_window() {
 # Game pixel (x, y) of the picture on the screen: two screen pixels a game
 # pixel. The pointer the game reads counts from the window's outer corner,
 # 24 window units (48 pixels) of title bar above the client area.
-point() { xdotool mousemove $((cx + 2 * $1)) $((cy + 2 * ($2 - 24))); }
+# weston's X11 backend can drop a motion that arrives as the pointer enters
+# its window, so each point is moved again, with a nudge, until the screen
+# shows what it does.
+point() { xdotool mousemove $((cx + 2 * $1)) $((cy + 2 * ($2 - 24))) && e2e_nudge_pointer; }
 wait_area() { e2e_wait_area "$1" $((cx + 2 * $2)) $((cy + 2 * $3)) $((2 * $4)) $((2 * $5)) "$6"; }
+# The area of game pixels is near the colour: one screenshot.
+area_near() {
+    e2e_screenshot "$shot" &&
+        e2e_close_to "$(e2e_mean "$shot" $((cx + 2 * $1)) $((cy + 2 * $2)) $((2 * $3)) $((2 * $4)))" "$5"
+}
 sprite_error() {
     e2e_crop "$shot" $((cx + 2 * $1)) $((cy + 2 * ($2 - 32))) 64 64 "$E2E_WORK/piece.png"
     convert "$E2E_WORK/piece.png" -sample 50% "$E2E_WORK/picture.png" -compose difference \
@@ -77,12 +85,12 @@ wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 echo "ok: on a scale 2 output the window is 1600 pixels wide, the picture filling it"
 # A sharp picture: the sprite's every game pixel a 2 x 2 block of its own
 # colour (a compositor's scaling of a scale 1 buffer would blend them).
-point 250 200
-e2e_wait_for "$E2E_TIMEOUT" eval 'e2e_screenshot "$shot" && [ "$(sprite_error 250 200)" -le 8 ]' ||
+e2e_act_until "$E2E_TIMEOUT" "point 250 200" \
+    'e2e_screenshot "$shot" && [ "$(sprite_error 250 200)" -le 8 ]' ||
     e2e_fail "no sharp 2 x 2 cursor sprite (error $(sprite_error 250 200))"
 echo "ok: the picture is sharp, each game pixel a 2 x 2 block"
-point 300 356
-wait_area "scene 3 preview (item 3 hovered)" 465 93 180 360 "$want_scene3"
+e2e_act_until "$E2E_TIMEOUT" "point 300 356" "area_near 465 93 180 360 '$want_scene3'" ||
+    e2e_fail "scene 3 preview (item 3 hovered): not shown, wanted about ($want_scene3)"
 point 300 316
 sleep 0.2
 e2e_press
@@ -99,13 +107,20 @@ echo "ok: ended by SIGTERM with 0, nothing on stderr"
 # from the picture's corner, in game pixels.
 folder=$(e2e_game_folder wayland-full "800 600 200 24 1" "$game_dir")
 e2e_start_game "$game" "$folder" --scale fit
-fpoint() { xdotool mousemove $((($1 * 2625 + 500) / 1000)) $((12 + ($2 * 2625 + 500) / 1000)); }
+fpoint() {
+    xdotool mousemove $((($1 * 2625 + 500) / 1000)) $((12 + ($2 * 2625 + 500) / 1000)) &&
+        e2e_nudge_pointer
+}
+farea_near() {
+    e2e_screenshot "$shot" && e2e_close_to "$(e2e_mean "$shot" $(($1 * 2625 / 1000)) \
+        $((12 + $2 * 2625 / 1000)) $(($3 * 2625 / 1000)) $(($4 * 2625 / 1000)))" "$5"
+}
 farea() {
     e2e_wait_area "$1" $(($2 * 2625 / 1000)) $((12 + $3 * 2625 / 1000)) $(($4 * 2625 / 1000)) \
         $(($5 * 2625 / 1000)) "$6"
 }
-fpoint 300 356
-farea "fullscreen: scene 3 preview (item 3 hovered)" 465 93 180 360 "$want_scene3"
+e2e_act_until "$E2E_TIMEOUT" "fpoint 300 356" "farea_near 465 93 180 360 '$want_scene3'" ||
+    e2e_fail "fullscreen: scene 3 preview (item 3 hovered): not shown, wanted about ($want_scene3)"
 e2e_screenshot "$shot"
 for bar in "1000 0" "1000 11" "1000 1588" "1000 1599"; do
     [ "$(e2e_pixel "$shot" $bar)" = "0 0 0" ] || e2e_fail "fullscreen: ($bar) is $(e2e_pixel "$shot" $bar), not the black bar"

@@ -149,6 +149,12 @@ trap e2e_cleanup EXIT
 
 e2e_fail() {
     echo "FAIL: $*"
+    # The last screenshot outlives the scratch folder, for a look at what
+    # the screen showed.
+    if [ -n "${E2E_SHOT:-}" ] && [ -s "$E2E_SHOT" ]; then
+        local kept=${TMPDIR:-/tmp}/tarvel-e2e-fail-$$.png
+        cp "$E2E_SHOT" "$kept" 2>/dev/null && echo "the last screenshot: $kept"
+    fi
     if [ -s "$E2E_GAME_ERR" ]; then
         echo "the game's stderr:"
         cat "$E2E_GAME_ERR"
