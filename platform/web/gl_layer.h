@@ -47,14 +47,16 @@
 //     image added) with the same enables is one draw of a texture the layer
 //     makes once for the pair: the image's colour with the mask as alpha,
 //     blended GL_ONE, GL_SRC_ALPHA. Only where that gives the two passes'
-//     pixels: every vertex white (under GL's default texture environment,
-//     GL_MODULATE, which the layer assumes); lighting, fog and the alpha,
+//     pixels: every vertex white under the texture environment GL_MODULATE
+//     (GL's default; the layer follows glTexEnvi/f); lighting, fog and the alpha,
 //     depth and stencil tests off; a grey mask (red, green and blue equal in every
 //     texel) of the image's size; both textures uploaded through the layer
 //     at level 0 as unsigned bytes, nearest filtered, wrapped alike; and a
 //     framebuffer without alpha (the page's has none). For this the layer
 //     keeps a copy of the level-0 texels of every RGB or RGBA texture of up
-//     to 2048 x 2048 uploaded through it, four bytes a texel;
+//     to 2048 x 2048 uploaded through it, four bytes a texel, and drops it
+//     (the pair is two passes again) when the texels change another way
+//     (glTexSubImage2D, glCopyTexImage2D, glCopyTexSubImage2D);
 // Doesn't support:
 //   - the attribute groups other than GL_CURRENT_BIT (they are pushed and
 //     popped as empty, and the first push of one says so in one line);
