@@ -111,7 +111,7 @@ wait_area "scene 1 preview" 465 93 180 360 "$want_scene1"
 # starting for the first time on this system, can pass on a move late or not
 # at all.
 e2e_act_until "$E2E_TIMEOUT" "point 250 200 && e2e_nudge_pointer" "sprite_at 250 168" ||
-    e2e_fail "no cursor sprite at window (250, 168) (error $(sprite_error 250 168))"
+    e2e_fail "no cursor sprite at window (250, 168) (error $(sprite_error 250 168); X pointer: $(xdotool getmouselocation 2>&1))"
 echo "ok: the cursor sprite where it is for a window at (0, 0)"
 point 300 316
 sleep 0.2

@@ -87,7 +87,7 @@ echo "ok: on a scale 2 output the window is 1600 pixels wide, the picture fillin
 # colour (a compositor's scaling of a scale 1 buffer would blend them).
 e2e_act_until "$E2E_TIMEOUT" "point 250 200" \
     'e2e_screenshot "$shot" && [ "$(sprite_error 250 200)" -le 8 ]' ||
-    e2e_fail "no sharp 2 x 2 cursor sprite (error $(sprite_error 250 200))"
+    e2e_fail "no sharp 2 x 2 cursor sprite (error $(sprite_error 250 200); X pointer: $(xdotool getmouselocation 2>&1))"
 echo "ok: the picture is sharp, each game pixel a 2 x 2 block"
 e2e_act_until "$E2E_TIMEOUT" "point 300 356" "area_near 465 93 180 360 '$want_scene3'" ||
     e2e_fail "scene 3 preview (item 3 hovered): not shown, wanted about ($want_scene3)"
