@@ -3,7 +3,8 @@
 // (GL_ONE, GL_ONE), against one pass of the image's colour with the mask as
 // alpha (GL_ONE, GL_SRC_ALPHA), as the GL layer joins them: every
 // framebuffer value 0..255 under every grey 0..255, for eleven images, on a
-// canvas with the page's attributes. Prints how many channel values differ.
+// canvas with the page's attributes. Prints how many channel values differ,
+// and exits 1 when any does (web_e2e.sh runs it).
 //   node blend_once.mjs        (CHROMIUM: the browser, else chromium)
 import fs from 'node:fs'; import os from 'node:os'; import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -47,3 +48,4 @@ const out = await page.evaluate(async () => {
 console.log(`${out.checked} channel values, ${out.differ} differ${out.example ? `: first ${JSON.stringify(out.example)}` : ''}`);
 await browser.close();
 fs.rmSync(profile, { recursive: true, force: true });
+if (out.differ !== 0 || out.checked === 0) process.exit(1);

@@ -36,5 +36,7 @@ node "$here/load_page.mjs" "$web" "$shots" "$E2E_WORK" ||
     e2e_fail "the page did not load, fit or explain itself as it should"
 node "$here/touch_page.mjs" "$web" "$shots" "$E2E_WORK" "$replay" "$game" ||
     e2e_fail "the page did not play with a finger"
+node "$here/blend_once.mjs" ||
+    e2e_fail "the browser's one pass of a mask and its image differs from its two passes"
 node "$here/audio_page.mjs" none "$web" "$E2E_WORK" ||
     e2e_fail "the shipped page made a sound stream or wrote to the console"
